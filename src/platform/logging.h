@@ -1,0 +1,6 @@
+// Logging category of the platform stand-ins.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
