@@ -1,0 +1,36 @@
+// Where a link's datagrams come and go. UdpEndpoint is the real one;
+// MemoryNetwork gives endpoints that talk inside one process, so protocol
+// tests run without sockets and see every byte sent.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tivor::repeater {
+
+class DatagramEndpoint : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Binds to the port on every local address, without sharing it with
+    // another socket; 0 lets the system choose. False when in use.
+    virtual bool bind(int port) = 0;
+    virtual bool isActive() const = 0;
+    // Sends one datagram; false on a failure known at once.
+    virtual bool send(const QByteArray &datagram, const QString &host, int port) = 0;
+
+signals:
+    // Each datagram whole, whatever its size.
+    void received(const QByteArray &datagram);
+};
+
+using EndpointFactory = std::function<std::unique_ptr<DatagramEndpoint>()>;
+
+EndpointFactory udpEndpoints();
+
+} // namespace tivor::repeater
