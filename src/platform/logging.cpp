@@ -1,3 +1,3 @@
 #include "logging.h"
 
-Q_LOGGING_CATEGORY(lcPlatform, "tivor.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "tivor.platform", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "logging.h"
 
-Q_LOGGING_CATEGORY(lcRepeater, "tivor.repeater")
+Q_LOGGING_CATEGORY(lcRepeater, "tivor.repeater", QtInfoMsg)

@@ -99,7 +99,7 @@ void TTivorRepeater::setA7Calling(bool calling)
 void TTivorRepeater::sendFrame(const QByteArray &frame)
 {
     if (isEndpointActive() && !endpoint_->send(frame, remoteIp_, remotePort_))
-        qCWarning(lcRepeater) << "line" << numberLine_ << "cannot send a frame to" << remoteIp_ << remotePort_;
+        qCDebug(lcRepeater) << "line" << numberLine_ << "cannot send a frame to" << remoteIp_ << remotePort_;
 }
 
 void TTivorRepeater::SendData(const QString &text)

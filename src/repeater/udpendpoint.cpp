@@ -6,13 +6,26 @@
 #include <QHash>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QUdpSocket>
+#include <QVariant>
 
 namespace tivor::repeater {
 namespace {
 
 // Datagrams queued per host name while it is looked up.
 constexpr qsizetype kMaxWaiting = 256;
+constexpr int kReceiveBuffer = 1 << 20;
+// Lookups running at once; a peer's address normally is a dotted IPv4.
+constexpr qsizetype kMaxLookups = 8;
+
+// Only a well-formed host name is worth a lookup: a call frame can carry
+// anything, and a name service must not be flooded with junk.
+bool isHostName(const QString &host)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,252})$"));
+    return name.match(host).hasMatch();
+}
 
 class UdpEndpoint final : public DatagramEndpoint {
 public:
@@ -26,8 +39,11 @@ public:
         socket_.close();
         if (port < 0 || port > 65535)
             return false;
-        return socket_.bind(QHostAddress::AnyIPv4, static_cast<quint16>(port),
-                            QAbstractSocket::DontShareAddress);
+        if (!socket_.bind(QHostAddress::AnyIPv4, static_cast<quint16>(port), QAbstractSocket::DontShareAddress))
+            return false;
+        // Room for bursts: a repeater may send a whole call block at once.
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBuffer));
+        return true;
     }
 
     bool isActive() const override { return socket_.state() == QAbstractSocket::BoundState; }
@@ -42,6 +58,8 @@ public:
         if (const auto known = resolved_.constFind(host); known != resolved_.cend())
             return socket_.writeDatagram(datagram, *known, static_cast<quint16>(port)) == datagram.size();
 
+        if (!isHostName(host) || (!waiting_.contains(host) && waiting_.size() >= kMaxLookups))
+            return false;
         auto &queue = waiting_[host];
         if (queue.size() >= kMaxWaiting)
             return false;
@@ -58,7 +76,7 @@ public:
                     }
                 }
                 if (found.isNull()) {
-                    qCWarning(lcRepeater) << "cannot resolve" << host << info.errorString();
+                    qCDebug(lcRepeater) << "cannot resolve" << host << info.errorString();
                     return;
                 }
                 resolved_.insert(host, found);

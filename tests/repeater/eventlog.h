@@ -2,6 +2,7 @@
 // "a6OnRing(1,3)", so tests compare whole event sequences.
 #pragma once
 
+#include "repeater/linkevents.h"
 #include "repeater/tivorrepeater.h"
 
 #include <QStringList>
@@ -10,7 +11,10 @@ namespace tivor::test {
 
 class EventLog {
 public:
-    explicit EventLog(repeater::TTivorRepeater &link);
+    explicit EventLog(repeater::TTivorRepeater &link)
+    {
+        repeater::watchLinkEvents(link, &link, [this](const repeater::LinkEvent &e) { lines.append(e.toText()); });
+    }
 
     QStringList lines;
 };

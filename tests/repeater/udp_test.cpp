@@ -1,0 +1,207 @@
+// Links over real UDP on loopback: the whole conversation between a host
+// and a client, a port already taken, an unanswered client, and a flood
+// of junk that must neither crash the link nor hide the real messages.
+#include "eventlog.h"
+
+#include "repeater/frames.h"
+#include "repeater/tivorrepeater.h"
+#include "support/fakeclock.h"
+#include "support/qtprinters.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tivor;
+using namespace tivor::repeater;
+
+namespace {
+
+int freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress);
+    return probe.localPort();
+}
+
+template <typename Pred>
+bool waitUntil(Pred done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+std::unique_ptr<TTivorRepeater> link(bool host, int line, int port, Clock *clock = nullptr)
+{
+    auto l = std::make_unique<TTivorRepeater>(
+        TTivorRepeater::Services{clock, {}, [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline")});
+    l->setA9HostTivor(host);
+    l->setA0NumberLine(line);
+    l->setA5Local_Port(port);
+    return l;
+}
+
+TEST(RepeaterUdp, WholeConversation)
+{
+    const int hostPort = freePort();
+    const int clientPort = freePort();
+    auto host = link(true, 1, hostPort);
+    auto client = link(false, 1, clientPort);
+    test::EventLog hostLog(*host), clientLog(*client);
+
+    // The host's owner answers an announcement as Tivorline does.
+    QObject::connect(host.get(), &TTivorRepeater::a7OnAllEvents, [&](const QString &text) {
+        if (text.startsWith("L1_INSERT_IP->")) {
+            host->SendData("L1_TIVOR_IP_INSERTED->");
+            host->SendData("L1_TIVOR_CONNECTED_WITH_SUCESS->");
+        }
+    });
+
+    ASSERT_TRUE(client->ConnectTo(QStringLiteral("127.0.0.1:%1").arg(hostPort), 1));
+    ASSERT_TRUE(waitUntil([&] { return clientLog.lines.size() >= 3; }, 5000));
+    EXPECT_TRUE(client->isEnabled());
+    EXPECT_FALSE(client->isAnnouncing());
+    EXPECT_TRUE(host->LinkUp());
+    EXPECT_EQ(host->a4Remote_Port(), clientPort);
+    EXPECT_EQ(hostLog.lines, (QStringList{"a7OnAllEvents(L1_APP_PLUGED->tivorline)",
+                                          QStringLiteral("a7OnAllEvents(L1_INSERT_IP->127.0.0.1:%1)").arg(clientPort)}));
+    EXPECT_EQ(clientLog.lines, (QStringList{"a7OnAllEvents(L1_AWAITING_FOR_TIVOR)",
+                                            "a7OnAllEvents(L1_TIVOR_IP_INSERTED->)",
+                                            "a7OnAllEvents(L1_TIVOR_CONNECTED_WITH_SUCESS->)"}));
+
+    clientLog.lines.clear();
+    for (const char *text : {"L1_RING_COUNT->1", "L1_DMTFKEY->5", "DATA_FILTER_ID_INIT->R", "DATA_CODAREA->11",
+                             "DATA_PHONE->3333-4444", "DATA_NAME->", "DATA_FILTER_ID_END->Recebida"})
+        host->SendData(text);
+    ASSERT_TRUE(waitUntil([&] { return clientLog.lines.size() >= 8; }));
+    EXPECT_EQ(clientLog.lines, (QStringList{"a6OnRing(1,1)", "a8OnSTatusEvent(1,RING_COUNT)", "a4OnKeyEvent(1,5)",
+                                            "a7OnAllEvents(DATA_FILTER_ID_INIT->R)", "a7OnAllEvents(DATA_CODAREA->11)",
+                                            "a7OnAllEvents(DATA_PHONE->3333-4444)", "a7OnAllEvents(DATA_NAME->)",
+                                            "a0OnDataFriends(R,,,,11,3333-4444,,,,,Recebida)"}));
+    EXPECT_EQ(client->displayText(), "(11) 3333-4444");
+
+    // The host hangs up: one finish frame each way, then both are down.
+    host->setA7Calling(false);
+    ASSERT_TRUE(waitUntil([&] { return !client->LinkUp(); }));
+    EXPECT_FALSE(host->LinkUp());
+}
+
+TEST(RepeaterUdp, PortAlreadyTakenRaises3815)
+{
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    auto l = link(true, 1, freePort());
+    try {
+        l->setA5Local_Port(other.localPort());
+        FAIL() << "no error";
+    } catch (const RepeaterError &error) {
+        EXPECT_TRUE(error.message().startsWith("#3815\r\nErro ao se conectar á porta:" + QString::number(other.localPort())));
+    }
+    EXPECT_FALSE(l->isEndpointActive());
+}
+
+TEST(RepeaterUdp, UnansweredClientSendsTenPairs)
+{
+    test::FakeClock clock;
+    QUdpSocket silentHost;
+    ASSERT_TRUE(silentHost.bind(QHostAddress::LocalHost, 0));
+    auto client = link(false, 2, freePort(), &clock);
+    test::EventLog log(*client);
+    client->ConnectTo(QStringLiteral("127.0.0.1:%1").arg(silentHost.localPort()), 2);
+    QStringList received;
+    for (int tick = 0; tick < 12; ++tick) {
+        clock.advance(1000);
+        waitUntil([&] { return !silentHost.hasPendingDatagrams(); }, 50);
+        QCoreApplication::processEvents();
+        while (silentHost.hasPendingDatagrams()) {
+            const QByteArray d = silentHost.receiveDatagram().data();
+            received.append(QString::fromLatin1(d.left(d.indexOf('@'))));
+        }
+    }
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_TRUE(received.takeFirst().startsWith("I127.0.0.1P")); // the call frame
+    EXPECT_EQ(received.size(), 20);
+    EXPECT_EQ(received.count("&&L2_APP_PLUGED->tivorline"), 10);
+    EXPECT_EQ(log.lines.last(), "a7OnAllEvents(ERROR_TIVOR_NOT_SENDING_FOR_L2)");
+}
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// 100,000 datagrams of random sizes and bytes from another thread, mixed
+// with real messages at least 5 ms apart: every real message raises its
+// event, in order, and memory stays bounded.
+TEST(RepeaterUdp, FloodOfJunk)
+{
+    const int port = freePort();
+    auto host = link(true, 1, port);
+    QStringList indexes;
+    QObject::connect(host.get(), &TTivorRepeater::a7OnAllEvents, [&](const QString &text) {
+        if (text.startsWith("L1_VALID->"))
+            indexes.append(text.mid(10));
+    });
+    const long before = residentKiB();
+    qsizetype maxQueued = 0;
+
+    constexpr int kJunk = 100'000;
+    constexpr int kValid = 200;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> sender(QThread::create([&] {
+        QUdpSocket out;
+        QRandomGenerator rng(7);
+        int valid = 0;
+        QElapsedTimer sinceValid;
+        sinceValid.start();
+        for (int i = 0; i < kJunk; ++i) {
+            QByteArray junk(rng.bounded(1, 301), Qt::Uninitialized);
+            for (char &c : junk)
+                c = static_cast<char>(rng.bounded(256));
+            out.writeDatagram(junk, QHostAddress::LocalHost, port);
+            if (i % 50 == 0)
+                QThread::usleep(200); // a flood, not a wall: the kernel buffer is finite
+            if (valid < kValid && sinceValid.elapsed() >= 5) {
+                out.writeDatagram(dataFrame(QStringLiteral("L1_VALID->%1").arg(valid++)), QHostAddress::LocalHost, port);
+                sinceValid.restart();
+            }
+        }
+        while (valid < kValid) {
+            QThread::msleep(5);
+            out.writeDatagram(dataFrame(QStringLiteral("L1_VALID->%1").arg(valid++)), QHostAddress::LocalHost, port);
+        }
+        done = true;
+    }));
+    sender->start();
+    waitUntil([&] {
+        maxQueued = std::max(maxQueued, host->pendingDatagrams());
+        return done.load() && indexes.size() >= kValid;
+    }, 120'000);
+    sender->wait();
+
+    QStringList expected;
+    for (int i = 0; i < kValid; ++i)
+        expected.append(QString::number(i));
+    EXPECT_EQ(indexes, expected);
+    EXPECT_LE(maxQueued, 4096);
+    EXPECT_LT(residentKiB() - before, 64 * 1024);
+}
+
+} // namespace
