@@ -147,6 +147,21 @@ long residentKiB()
     return 0;
 }
 
+// Bytes waiting in the receive queue of the UDP socket bound to port.
+long receiveQueueBytes(int port)
+{
+    QFile udp("/proc/net/udp");
+    if (!udp.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray wanted = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : udp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 4 && f[1].endsWith(wanted))
+            return f[4].split(':').value(1).toLong(nullptr, 16);
+    }
+    return 0;
+}
+
 // 100,000 datagrams of random sizes and bytes from another thread, mixed
 // with real messages at least 5 ms apart: every real message raises its
 // event, in order, and memory stays bounded.
@@ -176,8 +191,10 @@ TEST(RepeaterUdp, FloodOfJunk)
             for (char &c : junk)
                 c = static_cast<char>(rng.bounded(256));
             out.writeDatagram(junk, QHostAddress::LocalHost, port);
-            if (i % 50 == 0)
-                QThread::usleep(200); // a flood, not a wall: the kernel buffer is finite
+            // A flood, not a wall: the kernel drops what overflows its
+            // buffer, real messages included, whatever the receiver does.
+            for (int wait = 0; i % 50 == 0 && receiveQueueBytes(port) > 64 * 1024 && wait < 10'000; ++wait)
+                QThread::usleep(200);
             if (valid < kValid && sinceValid.elapsed() >= 5) {
                 out.writeDatagram(dataFrame(QStringLiteral("L1_VALID->%1").arg(valid++)), QHostAddress::LocalHost, port);
                 sinceValid.restart();
