@@ -1,0 +1,109 @@
+#include "calleriddetector.h"
+
+#include <spandsp.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tivor::controls {
+namespace {
+
+bool allDigits(const std::string &text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool printable(const std::string &text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
+}
+
+// A caller's number: digits, or the one-letter absence codes.
+bool saneNumber(const std::string &text)
+{
+    return allDigits(text) || text == "P" || text == "O";
+}
+
+} // namespace
+
+std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
+{
+    if (message.size() < 3)
+        return std::nullopt;
+    const uint8_t type = message[0];
+    const std::size_t length = message[1];
+    if (length + 2 > message.size())
+        return std::nullopt;
+    const auto body = message.subspan(2, length);
+    CallerId id;
+    if (type == CLASS_SDMF_CALLERID) {
+        if (body.size() < 9)
+            return std::nullopt;
+        id.dateTime.assign(body.begin(), body.begin() + 8);
+        id.callerNumber.assign(body.begin() + 8, body.end());
+    } else if (type == CLASS_MDMF_CALLERID) {
+        // Fields: type, length, body; a field running past the end spoils
+        // the message.
+        std::size_t pos = 0;
+        while (pos < body.size()) {
+            if (pos + 2 > body.size())
+                return std::nullopt;
+            const uint8_t field = body[pos];
+            const std::size_t fieldLength = body[pos + 1];
+            if (pos + 2 + fieldLength > body.size())
+                return std::nullopt;
+            const std::string value(body.begin() + static_cast<std::ptrdiff_t>(pos + 2),
+                                    body.begin() + static_cast<std::ptrdiff_t>(pos + 2 + fieldLength));
+            switch (field) {
+            case MCLASS_DATETIME: id.dateTime = value; break;
+            case MCLASS_CALLER_NUMBER: id.callerNumber = value; break;
+            case MCLASS_DIALED_NUMBER: id.calledNumber = value; break;
+            case MCLASS_ABSENCE1: if (id.callerNumber.empty()) id.callerNumber = value; break;
+            case MCLASS_CALLER_NAME: id.name = value; break;
+            case MCLASS_ABSENCE2: if (id.name.empty()) id.name = value; break;
+            default: break;
+            }
+            pos += 2 + fieldLength;
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (!id.dateTime.empty() && (id.dateTime.size() != 8 || !allDigits(id.dateTime)))
+        return std::nullopt;
+    if (!saneNumber(id.callerNumber) || (!id.calledNumber.empty() && !allDigits(id.calledNumber)))
+        return std::nullopt;
+    if (!printable(id.name))
+        return std::nullopt;
+    return id;
+}
+
+CallerIdDetector::CallerIdDetector()
+    : bell202_(adsi_rx_init(nullptr, ADSI_STANDARD_CLASS, &CallerIdDetector::onMessage, this)),
+      v23_(adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, &CallerIdDetector::onMessage, this))
+{
+}
+
+CallerIdDetector::~CallerIdDetector()
+{
+    adsi_rx_free(bell202_);
+    adsi_rx_free(v23_);
+}
+
+void CallerIdDetector::onMessage(void *self, const uint8_t *msg, int len)
+{
+    // spandsp checks the checksum and hands over the message without it.
+    if (len <= 0)
+        return;
+    if (auto id = parseCallerIdMessage(std::span(msg, static_cast<std::size_t>(len))))
+        static_cast<CallerIdDetector *>(self)->found_.push_back(std::move(*id));
+}
+
+std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block) noexcept
+{
+    found_.clear();
+    adsi_rx(bell202_, block.data(), static_cast<int>(block.size()));
+    adsi_rx(v23_, block.data(), static_cast<int>(block.size()));
+    return found_;
+}
+
+} // namespace tivor::controls

@@ -1,0 +1,46 @@
+// FSK caller ID on one 8 kHz channel: Bell 202 and V.23 receivers listen
+// side by side, all the time; SDMF and MDMF messages are read. A message
+// is reported only when its checksum is right and its fields are sane
+// (a digits-only number, a numeric date, a printable name): the receiver
+// can pass a garbled message, and a wrong number is worse than none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct adsi_rx_state_s;
+
+namespace tivor::controls {
+
+struct CallerId {
+    std::string name;
+    std::string callerNumber;
+    std::string calledNumber;
+    std::string dateTime; // MMDDhhmm
+};
+
+// Reads one whole message (type, length, fields, without the checksum);
+// nothing when it is not a sane caller-ID message.
+std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message);
+
+class CallerIdDetector {
+public:
+    CallerIdDetector();
+    ~CallerIdDetector();
+    CallerIdDetector(const CallerIdDetector &) = delete;
+    CallerIdDetector &operator=(const CallerIdDetector &) = delete;
+
+    std::vector<CallerId> process(std::span<const int16_t> block) noexcept;
+
+private:
+    static void onMessage(void *self, const uint8_t *msg, int len);
+    adsi_rx_state_s *bell202_;
+    adsi_rx_state_s *v23_;
+    std::vector<int16_t> gained_;
+    std::vector<CallerId> found_;
+};
+
+} // namespace tivor::controls

@@ -1,0 +1,107 @@
+#include "spectrumanalyzer.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace tivor::controls {
+namespace {
+
+constexpr double kSampleRate = 8000.0;
+
+// FFTW's planner is not thread-safe; plans are made one at a time.
+std::mutex &plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer()
+{
+    std::lock_guard guard(plannerLock());
+    time_ = fftwf_alloc_real(kFftSize);
+    auto *freq = fftwf_alloc_complex(kFftSize / 2 + 1);
+    freq_ = freq;
+    plan_ = fftwf_plan_dft_r2c_1d(kFftSize, time_, freq, FFTW_ESTIMATE);
+    power_.resize(kFftSize / 2 + 1);
+}
+
+SpectrumAnalyzer::~SpectrumAnalyzer()
+{
+    std::lock_guard guard(plannerLock());
+    fftwf_destroy_plan(plan_);
+    fftwf_free(time_);
+    fftwf_free(freq_);
+}
+
+Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float levelDb) noexcept
+{
+    if (levelDb < kMinLevelDb || block.empty())
+        return {};
+    const int n = std::min<int>(static_cast<int>(block.size()), kFftSize);
+    if (static_cast<int>(window_.size()) != n) {
+        window_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            window_[static_cast<std::size_t>(i)] =
+                static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n));
+    }
+    double mean = 0;
+    for (int i = 0; i < n; ++i)
+        mean += block[static_cast<std::size_t>(i)];
+    mean /= n;
+    for (int i = 0; i < n; ++i)
+        time_[i] = static_cast<float>((block[static_cast<std::size_t>(i)] - mean) * window_[static_cast<std::size_t>(i)]);
+    std::fill(time_ + n, time_ + kFftSize, 0.0f);
+    fftwf_execute(plan_);
+
+    const auto *freq = static_cast<const fftwf_complex *>(freq_);
+    const int bins = kFftSize / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+        power_[static_cast<std::size_t>(k)] = freq[k][0] * freq[k][0] + freq[k][1] * freq[k][1] + 1e-12f;
+
+    const double binHz = kSampleRate / kFftSize;
+    // Local maxima only, from bin 1: the mean is already removed.
+    auto peakAt = [&](int k) {
+        return power_[static_cast<std::size_t>(k)] >= power_[static_cast<std::size_t>(k - 1)]
+               && power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(k + 1)];
+    };
+    // Parabolic interpolation on the log power around a peak bin.
+    auto refine = [&](int k) {
+        const double a = std::log(power_[static_cast<std::size_t>(k - 1)]);
+        const double b = std::log(power_[static_cast<std::size_t>(k)]);
+        const double c = std::log(power_[static_cast<std::size_t>(k + 1)]);
+        const double denom = a - 2 * b + c;
+        const double offset = denom < 0 ? 0.5 * (a - c) / denom : 0.0;
+        return (k + offset) * binHz;
+    };
+
+    int best = -1;
+    for (int k = 1; k < bins - 1; ++k) {
+        if (peakAt(k) && (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)]))
+            best = k;
+    }
+    if (best < 0)
+        return {};
+    Frequencies result;
+    result.first = refine(best);
+    int second = -1;
+    for (int k = 1; k < bins - 1; ++k) {
+        if (!peakAt(k) || std::abs(k - best) * binHz < kMinSeparationHz)
+            continue;
+        if (second < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(second)])
+            second = k;
+    }
+    if (second >= 0) {
+        const double belowDb =
+            10 * std::log10(power_[static_cast<std::size_t>(best)] / power_[static_cast<std::size_t>(second)]);
+        if (belowDb <= kSecondWithinDb)
+            result.second = refine(second);
+    }
+    return result;
+}
+
+} // namespace tivor::controls

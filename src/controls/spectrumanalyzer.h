@@ -1,0 +1,43 @@
+// The two strongest frequencies of a block at 8 kHz: the two largest
+// spectral peaks, DC excluded, at least 50 Hz apart, interpolated between
+// bins so that 15-150 Hz is resolved even in 32 ms blocks. Both are 0 when
+// the block's level is below -48 dB; the second is 0 when its peak lies
+// more than 15 dB below the first.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct fftwf_plan_s;
+
+namespace tivor::controls {
+
+struct Frequencies {
+    double first = 0;
+    double second = 0;
+};
+
+class SpectrumAnalyzer {
+public:
+    static constexpr float kMinLevelDb = -48.0f;
+    static constexpr double kMinSeparationHz = 50.0;
+    static constexpr double kSecondWithinDb = 15.0;
+
+    SpectrumAnalyzer();
+    ~SpectrumAnalyzer();
+    SpectrumAnalyzer(const SpectrumAnalyzer &) = delete;
+    SpectrumAnalyzer &operator=(const SpectrumAnalyzer &) = delete;
+
+    Frequencies analyze(std::span<const int16_t> block, float levelDb) noexcept;
+
+private:
+    static constexpr int kFftSize = 4096; // zero-padded: about 2 Hz per bin
+    fftwf_plan_s *plan_;
+    float *time_;
+    void *freq_; // fftwf_complex[kFftSize / 2 + 1]
+    std::vector<float> window_;
+    std::vector<float> power_;
+};
+
+} // namespace tivor::controls

@@ -1,0 +1,52 @@
+#include "streamanalyzer.h"
+
+namespace tivor::controls {
+
+StreamAnalyzer::StreamAnalyzer(int channels, int blockFrames) : blockFrames_(blockFrames)
+{
+    for (int c = 0; c < channels; ++c)
+        lines_.push_back(std::make_unique<Line>());
+}
+
+void StreamAnalyzer::feed(const int16_t *frames, int count,
+                          const std::function<void(int, const BlockReport &)> &onBlock)
+{
+    const int channels = this->channels();
+    // Decimation takes pairs of frames; an odd one waits for the next call.
+    std::vector<int16_t> joined;
+    if (!carry_.empty()) {
+        joined = carry_;
+        joined.insert(joined.end(), frames, frames + static_cast<std::ptrdiff_t>(count) * channels);
+        frames = joined.data();
+        count += static_cast<int>(carry_.size()) / channels;
+        carry_.clear();
+    }
+    if (count % 2) {
+        carry_.assign(frames + static_cast<std::ptrdiff_t>(count - 1) * channels,
+                      frames + static_cast<std::ptrdiff_t>(count) * channels);
+        --count;
+    }
+    for (int c = 0; c < channels; ++c) {
+        Line &line = *lines_[static_cast<std::size_t>(c)];
+        line.scratch.resize(static_cast<std::size_t>(count / 2));
+        line.decimator.process(frames + c, count, channels, line.scratch.data());
+        line.pending.insert(line.pending.end(), line.scratch.begin(), line.scratch.end());
+    }
+    // Blocks leave channel by channel, block by block, in stream order.
+    while (true) {
+        bool any = false;
+        for (int c = 0; c < channels; ++c) {
+            Line &line = *lines_[static_cast<std::size_t>(c)];
+            if (static_cast<int>(line.pending.size()) < blockFrames_)
+                continue;
+            any = true;
+            const BlockReport report = line.analyzer.process(std::span(line.pending.data(), static_cast<std::size_t>(blockFrames_)));
+            line.pending.erase(line.pending.begin(), line.pending.begin() + blockFrames_);
+            onBlock(c, report);
+        }
+        if (!any)
+            break;
+    }
+}
+
+} // namespace tivor::controls

@@ -1,0 +1,178 @@
+#include "tonedetector.h"
+
+#include <liquid/liquid.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tivor::controls {
+namespace {
+
+constexpr double kRate = 8000.0;
+constexpr int kSubBlock = 64;            // 8 ms: the resolution of on and off times
+constexpr double kBandShare = 0.5;       // of a sub-block's power inside the band
+constexpr double kRingShare = 0.7;       // of a block's power below the ring edge
+constexpr int kBandWidthHz = 50;
+
+iirfilt_rrrf_s *bandPass(double low, double high)
+{
+    const double centre = (low + high) / 2 / kRate;
+    const double cutoff = (high - low) / 2 / kRate;
+    return iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, 2,
+                                         static_cast<float>(cutoff), static_cast<float>(centre), 1.0f, 40.0f);
+}
+
+iirfilt_rrrf_s *lowPass(double edge)
+{
+    return iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_LOWPASS, LIQUID_IIRDES_SOS, 4,
+                                         static_cast<float>(edge / kRate), 0.0f, 1.0f, 40.0f);
+}
+
+} // namespace
+
+ToneDetector::ToneDetector() = default;
+
+ToneDetector::~ToneDetector()
+{
+    clear();
+}
+
+void ToneDetector::clear()
+{
+    for (BandState &band : bands_)
+        iirfilt_rrrf_destroy(band.filter);
+    bands_.clear();
+    rings_.clear();
+    if (ringLowPass_)
+        iirfilt_rrrf_destroy(ringLowPass_);
+    if (ringFundamental_)
+        iirfilt_rrrf_destroy(ringFundamental_);
+    ringLowPass_ = ringFundamental_ = nullptr;
+}
+
+void ToneDetector::add(const ToneRegistration &tone)
+{
+    if (tone.frequency >= 300) {
+        BandState band;
+        band.tone = tone;
+        band.filter = bandPass(tone.frequency, tone.frequency + kBandWidthHz);
+        bands_.push_back(band);
+        return;
+    }
+    rings_.push_back(tone);
+    if (!ringLowPass_) {
+        ringEdge_ = static_cast<float>(std::max(tone.frequency, 50));
+        ringLowPass_ = lowPass(ringEdge_);
+        ringFundamental_ = lowPass(45.0);
+    }
+}
+
+void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) noexcept
+{
+    const int subMs = kSubBlock * 1000 / static_cast<int>(kRate);
+    const float minAmplitude = 32768.0f * std::pow(10.0f, band.tone.levelDb / 20.0f);
+    for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
+        const std::size_t end = std::min(block.size(), start + kSubBlock);
+        double total = 0, inBand = 0;
+        float peak = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const float x = block[i];
+            float y = 0;
+            iirfilt_rrrf_execute(band.filter, x, &y);
+            total += double(x) * x;
+            inBand += double(y) * y;
+            peak = std::max(peak, std::abs(x));
+        }
+        const bool on = total > 0 && inBand / total >= kBandShare && peak >= minAmplitude;
+        if (on) {
+            if (!band.on) {
+                // A run of tone after a gap: one cadence cycle completed
+                // when both the run and the gap were short enough.
+                const bool cadence = band.tone.arg7 > 0 && band.lastOnMs > 0 && band.lastOnMs <= band.tone.arg7
+                                     && band.offMs <= band.tone.arg8;
+                band.cycles = cadence ? band.cycles + 1 : 0;
+                band.onMs = 0;
+            }
+            band.on = true;
+            band.onMs += subMs;
+            band.offMs = 0;
+        } else {
+            if (band.on) {
+                band.lastOnMs = band.onMs;
+                band.offMs = 0;
+            }
+            band.on = false;
+            band.offMs += subMs;
+            if (band.tone.arg8 > 0 && band.offMs > band.tone.arg8)
+                band.cycles = 0;
+            if (band.tone.arg7 > 0 && band.lastOnMs > band.tone.arg7)
+                band.cycles = 0;
+        }
+    }
+}
+
+double ToneDetector::ringFrequency(std::span<const int16_t> block) noexcept
+{
+    // Zero crossings of the fundamental, low-passed below 45 Hz, measured
+    // across blocks: a 32 ms block holds less than one period of 20 Hz.
+    for (int16_t s : block) {
+        float y = 0;
+        iirfilt_rrrf_execute(ringFundamental_, static_cast<float>(s), &y);
+        ++samplesSinceCrossing_;
+        if ((lastRingSample_ < 0) != (y < 0) && samplesSinceCrossing_ > 40) {
+            const double halfPeriod = samplesSinceCrossing_;
+            ringPeriodSamples_ = ringPeriodSamples_ > 0 ? 0.7 * ringPeriodSamples_ + 0.3 * 2 * halfPeriod
+                                                        : 2 * halfPeriod;
+            samplesSinceCrossing_ = 0;
+        }
+        lastRingSample_ = y;
+    }
+    return ringPeriodSamples_ > 0 ? kRate / ringPeriodSamples_ : 0;
+}
+
+std::vector<int> ToneDetector::process(std::span<const int16_t> block, float levelDb, const Frequencies &f) noexcept
+{
+    std::vector<int> ids;
+    const int blockMs = static_cast<int>(block.size() * 1000 / kRate);
+
+    bool ringing = false;
+    if (!rings_.empty()) {
+        double total = 0, low = 0;
+        for (int16_t s : block) {
+            float y = 0;
+            iirfilt_rrrf_execute(ringLowPass_, static_cast<float>(s), &y);
+            total += double(s) * s;
+            low += double(y) * y;
+        }
+        const double frequency = ringFrequency(block);
+        for (const ToneRegistration &ring : rings_) {
+            if (levelDb < ring.levelDb || total <= 0 || low / total < kRingShare)
+                continue;
+            ringing = true;
+            const bool aboveLow = ring.arg7 == 0 || frequency > ring.arg7;
+            const bool belowHigh = ring.arg8 == 0 || frequency <= ring.arg8;
+            if (aboveLow && belowHigh) {
+                ids.push_back(ring.id);
+                break;
+            }
+        }
+        if (ringing && ids.empty())
+            ids.push_back(rings_.front().id);
+    }
+    sinceRingMs_ = ringing ? 0 : std::min(sinceRingMs_ + blockMs, 1'000'000);
+
+    for (BandState &band : bands_) {
+        updateBand(band, block);
+        const ToneRegistration &t = band.tone;
+        const bool inBand = f.first >= t.frequency && f.first <= t.frequency + kBandWidthHz;
+        const bool second = t.secondFrequency == 0
+                                ? f.second == 0
+                                : f.second >= t.secondFrequency && f.second <= t.secondFrequency + kBandWidthHz;
+        const bool qualified = band.onMs >= kContinuousMs || band.cycles >= 2;
+        if (band.on && qualified && inBand && second && levelDb >= t.levelDb && sinceRingMs_ > kRingHoldMs)
+            ids.push_back(t.id);
+    }
+    return ids;
+}
+
+} // namespace tivor::controls

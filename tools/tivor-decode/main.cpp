@@ -1,0 +1,95 @@
+// tivor-decode FILE.wav [--buffer 0|1|2] [--levels]
+// Runs the decoder of the audio controls on a WAV file, as fast as the CPU
+// allows, and prints one JSON object per event:
+//   {"t": 12.34, "ch": 1, "event": "dtmf", "key": "5"}
+//   {"t": ..., "ch": ..., "event": "callerid", "name": "...", "number": "...", "datetime": "MMDDhhmm"}
+//   {"t": ..., "ch": ..., "event": "tone", "id": 1}       (at the start of each run of one identifier)
+// and with --levels, per block, "level" {"db"} and "spectrum" {"f1", "f2"}.
+// t is the block's start in seconds of audio, ch the WAV channel (0 left).
+#include "controls/decoderfile.h"
+#include "controls/streamanalyzer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+using namespace tivor::controls;
+
+namespace {
+
+QString json(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Decodes the tones, keys and caller IDs of a WAV file."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A WAV file, mono or stereo, any rate."));
+    parser.addOption({QStringLiteral("buffer"), QStringLiteral("Buffer choice: 0, 1 or 2 (128, 64, 32 ms blocks)."),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("levels"), QStringLiteral("Print each block's level and frequencies.")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const int buffer = parser.value(QStringLiteral("buffer")).toInt();
+    if (buffer < 0 || buffer > 2) {
+        std::fputs("tivor-decode: --buffer is 0, 1 or 2\n", stderr);
+        return 2;
+    }
+    const bool levels = parser.isSet(QStringLiteral("levels"));
+
+    QString error;
+    const auto audio = readAudioFile(parser.positionalArguments().first(), &error);
+    if (!audio) {
+        std::fprintf(stderr, "tivor-decode: %s\n", qPrintable(error));
+        return 1;
+    }
+    StreamAnalyzer analyzer(audio->channels, blockFramesFor(4096 >> buffer));
+    for (int c = 0; c < audio->channels; ++c)
+        registerLineTones(analyzer.line(c).tones());
+
+    std::vector<int> lastTone(static_cast<std::size_t>(audio->channels), 0);
+    QByteArray out;
+    analyzer.feed(audio->frames.data(), static_cast<int>(audio->frames.size() / static_cast<std::size_t>(audio->channels)),
+                  [&](int ch, const BlockReport &r) {
+                      const QString head = QStringLiteral("{\"t\": %1, \"ch\": %2, \"event\": ")
+                                               .arg(r.position / double(kAnalysisRate), 0, 'f', 3)
+                                               .arg(ch);
+                      if (levels) {
+                          out += (head + QStringLiteral("\"spectrum\", \"f1\": %1, \"f2\": %2}\n")
+                                             .arg(r.frequencies.first, 0, 'f', 1)
+                                             .arg(r.frequencies.second, 0, 'f', 1))
+                                     .toUtf8();
+                          out += (head + QStringLiteral("\"level\", \"db\": %1}\n").arg(r.levelDb, 0, 'f', 1)).toUtf8();
+                      }
+                      for (char key : r.keys)
+                          out += (head + QStringLiteral("\"dtmf\", \"key\": \"%1\"}\n").arg(QChar(key))).toUtf8();
+                      for (const CallerId &id : r.callerIds) {
+                          out += (head + QStringLiteral("\"callerid\", \"name\": %1, \"number\": %2, \"datetime\": %3}\n")
+                                             .arg(json(QString::fromLatin1(id.name)),
+                                                  json(QString::fromLatin1(id.callerNumber)),
+                                                  json(QString::fromLatin1(id.dateTime))))
+                                     .toUtf8();
+                      }
+                      const int tone = r.tones.empty() ? 0 : r.tones.front();
+                      if (tone != 0 && tone != lastTone[static_cast<std::size_t>(ch)])
+                          out += (head + QStringLiteral("\"tone\", \"id\": %1}\n").arg(tone)).toUtf8();
+                      lastTone[static_cast<std::size_t>(ch)] = tone;
+                      if (out.size() > 1 << 16) {
+                          std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+                          out.clear();
+                      }
+                  });
+    std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+    return 0;
+}

@@ -1,0 +1,410 @@
+#include "linesim.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <samplerate.h>
+#include <sndfile.h>
+#include <spandsp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <numbers>
+
+namespace tivor::linesim {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+std::size_t samples(double seconds)
+{
+    return static_cast<std::size_t>(std::max(0.0, std::round(seconds * kRate)));
+}
+
+double dbToAmplitude(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+std::pair<double, double> dtmfPair(QChar key)
+{
+    static const char *rows = "123A456B789C*0#D";
+    static const double low[] = {697, 770, 852, 941};
+    static const double high[] = {1209, 1336, 1477, 1633};
+    const char *at = std::strchr(rows, key.toUpper().toLatin1());
+    if (!at || key.isNull())
+        return {0, 0};
+    const auto i = at - rows;
+    return {low[i / 4], high[i % 4]};
+}
+
+// A first-order high-pass: the card's coupling capacitor.
+void acCouple(Signal &s, double cornerHz)
+{
+    const double rc = 1.0 / (kTwoPi * cornerHz);
+    const double a = rc / (rc + 1.0 / kRate);
+    float prevIn = 0, prevOut = 0;
+    for (float &x : s) {
+        const float y = static_cast<float>(a * (prevOut + x - prevIn));
+        prevIn = x;
+        prevOut = y;
+        x = y;
+    }
+}
+
+} // namespace
+
+Signal silence(double seconds)
+{
+    return Signal(samples(seconds), 0.0f);
+}
+
+Signal tone(double frequency, double seconds, double peakDb)
+{
+    Signal s(samples(seconds));
+    const double a = dbToAmplitude(peakDb);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(a * std::sin(kTwoPi * frequency * i / kRate));
+    return s;
+}
+
+Signal cadence(double frequency, double onMs, double offMs, double seconds, double peakDb)
+{
+    Signal s = tone(frequency, seconds, peakDb);
+    const double period = onMs + offMs;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::fmod(i * 1000.0 / kRate, period) >= onMs)
+            s[i] = 0;
+    }
+    return s;
+}
+
+Signal dtmf(const QString &digits, int onMs, int offMs, double peakDb, double twistDb, double frequencyOffset)
+{
+    Signal s;
+    // The high tone twistDb above the low one; the pair's peak at peakDb.
+    const double high = dbToAmplitude(twistDb / 2), low = dbToAmplitude(-twistDb / 2);
+    const double scale = dbToAmplitude(peakDb) / (high + low);
+    for (QChar key : digits) {
+        const auto [fl, fh] = dtmfPair(key);
+        const std::size_t n = samples(onMs / 1000.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            s.push_back(static_cast<float>(scale * (low * std::sin(kTwoPi * fl * (1 + frequencyOffset) * t)
+                                                    + high * std::sin(kTwoPi * fh * (1 + frequencyOffset) * t))));
+        }
+        s.resize(s.size() + samples(offMs / 1000.0), 0.0f);
+    }
+    return s;
+}
+
+Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb)
+{
+    adsi_tx_state_t *tx = adsi_tx_init(nullptr, standard == FskStandard::Bell202 ? ADSI_STANDARD_CLASS
+                                                                                 : ADSI_STANDARD_CLIP);
+    uint8_t msg[256];
+    int len = 0;
+    const QByteArray number = id.number.toLatin1(), name = id.name.toLatin1(), date = id.date.toLatin1();
+    if (format == FskFormat::Sdmf) {
+        // Type, length, then the date and the number with no field headers.
+        const QByteArray body = date + number;
+        msg[0] = CLASS_SDMF_CALLERID;
+        msg[1] = static_cast<uint8_t>(body.size());
+        std::memcpy(msg + 2, body.constData(), static_cast<std::size_t>(body.size()));
+        len = 2 + static_cast<int>(body.size());
+    } else {
+        len = adsi_add_field(tx, msg, -1, CLASS_MDMF_CALLERID, nullptr, 0);
+        if (!date.isEmpty())
+            len = adsi_add_field(tx, msg, len, MCLASS_DATETIME, reinterpret_cast<const uint8_t *>(date.constData()),
+                                 static_cast<int>(date.size()));
+        if (!number.isEmpty())
+            len = adsi_add_field(tx, msg, len, MCLASS_CALLER_NUMBER,
+                                 reinterpret_cast<const uint8_t *>(number.constData()), static_cast<int>(number.size()));
+        if (!name.isEmpty())
+            len = adsi_add_field(tx, msg, len, MCLASS_CALLER_NAME, reinterpret_cast<const uint8_t *>(name.constData()),
+                                 static_cast<int>(name.size()));
+    }
+    adsi_tx_put_message(tx, msg, len);
+    Signal s;
+    int16_t buffer[160];
+    for (int guard = 0; guard < 10'000; ++guard) {
+        const int n = adsi_tx(tx, buffer, 160);
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i)
+            s.push_back(buffer[i] / 32768.0f);
+    }
+    adsi_tx_free(tx);
+    scaleToPeak(s, peakDb);
+    return s;
+}
+
+Signal ring(double seconds, double frequency, double peakDb)
+{
+    Signal s(samples(seconds));
+    // The protection diodes clip the loud ring wave softly...
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(std::tanh(4.0 * std::sin(kTwoPi * frequency * i / kRate)));
+    // ...and the card's input capacitor makes the tops sag.
+    acCouple(s, 8.0);
+    scaleToPeak(s, peakDb);
+    return s;
+}
+
+Signal hookClick(double peakDb)
+{
+    // The loop current switching, with three contact bounces.
+    Signal s(samples(0.12), 0.0f);
+    const double steps[] = {0.0, 0.004, 0.006, 0.011};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        int level = 0;
+        for (double at : steps)
+            level = t >= at ? 1 - level : level;
+        s[i] = static_cast<float>(level);
+    }
+    acCouple(s, 20.0);
+    scaleToPeak(s, peakDb);
+    return s;
+}
+
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+        return std::nullopt;
+    }
+    std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    Signal mono(static_cast<std::size_t>(got));
+    for (sf_count_t i = 0; i < got; ++i) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c)
+            sum += frames[static_cast<std::size_t>(i * info.channels + c)];
+        mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(info.channels);
+    }
+    if (info.samplerate != kRate && !mono.empty()) {
+        Signal out(static_cast<std::size_t>(std::ceil(mono.size() * double(kRate) / info.samplerate)) + 16);
+        SRC_DATA data{};
+        data.data_in = mono.data();
+        data.input_frames = static_cast<long>(mono.size());
+        data.data_out = out.data();
+        data.output_frames = static_cast<long>(out.size());
+        data.src_ratio = double(kRate) / info.samplerate;
+        if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) {
+            if (error)
+                *error = path + QStringLiteral(": cannot resample");
+            return std::nullopt;
+        }
+        out.resize(static_cast<std::size_t>(data.output_frames_gen));
+        mono = std::move(out);
+    }
+    scaleToPeak(mono, peakDb);
+    return mono;
+}
+
+void scaleToPeak(Signal &signal, double peakDb)
+{
+    float peak = 0;
+    for (float x : signal)
+        peak = std::max(peak, std::abs(x));
+    if (peak <= 0)
+        return;
+    const float gain = static_cast<float>(dbToAmplitude(peakDb)) / peak;
+    for (float &x : signal)
+        x *= gain;
+}
+
+double power(const Signal &signal, std::size_t from, std::size_t to)
+{
+    to = std::min(to, signal.size());
+    if (from >= to)
+        return 0;
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(signal[i]) * signal[i];
+    return sum / static_cast<double>(to - from);
+}
+
+void addNoise(Signal &signal, double signalPower, double snrDb, std::mt19937 &rng, std::size_t from, std::size_t to)
+{
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(std::sqrt(signalPower / std::pow(10.0, snrDb / 10))));
+    to = std::min(to, signal.size());
+    for (std::size_t i = from; i < to; ++i)
+        signal[i] += noise(rng);
+}
+
+void addNoiseAtLevel(Signal &signal, double peakDb, std::mt19937 &rng)
+{
+    std::normal_distribution<float> noise(0.0f, static_cast<float>(dbToAmplitude(peakDb) / 4));
+    for (float &x : signal)
+        x += noise(rng);
+}
+
+void mixAt(Signal &into, const Signal &what, double atSeconds)
+{
+    const std::size_t at = samples(atSeconds);
+    if (into.size() < at + what.size())
+        into.resize(at + what.size(), 0.0f);
+    for (std::size_t i = 0; i < what.size(); ++i)
+        into[at + i] += what[i];
+}
+
+std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2)
+{
+    const std::size_t n = std::max(line1.size(), line2.size());
+    Signal a(line1), b(line2);
+    a.resize(n, 0.0f);
+    b.resize(n, 0.0f);
+    const std::vector<float> right = upsample(a), left = upsample(b);
+    std::vector<int16_t> frames(right.size() * 2);
+    auto pcm = [](float x) { return static_cast<int16_t>(std::clamp(std::lround(x * 32767.0f), -32768L, 32767L)); };
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        frames[2 * i] = pcm(left[i]);
+        frames[2 * i + 1] = pcm(right[i]);
+    }
+    return frames;
+}
+
+bool writeWav(const QString &path, const std::vector<int16_t> &frames, int channels, int rate, QString *error)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+        return false;
+    }
+    const sf_count_t count = static_cast<sf_count_t>(frames.size() / static_cast<std::size_t>(channels));
+    const bool ok = sf_writef_short(file, frames.data(), count) == count;
+    sf_close(file);
+    if (!ok && error)
+        *error = path + QStringLiteral(": write failed");
+    return ok;
+}
+
+std::optional<Scenario> parseScenario(const QString &text, QString *error)
+{
+    Scenario scenario;
+    const QStringList lines = text.split(u'\n');
+    auto fail = [&](int n, const QString &why) {
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(n).arg(why);
+        return std::nullopt;
+    };
+    for (int n = 1; n <= lines.size(); ++n) {
+        QString line = lines[n - 1];
+        if (const qsizetype hash = line.indexOf(u'#'); hash >= 0 && !line.left(hash).contains(u'"'))
+            line.truncate(hash);
+        const QStringList words = QProcess::splitCommand(line.trimmed());
+        if (words.isEmpty())
+            continue;
+        bool ok = true;
+        if (words[0] == u"duration" && words.size() == 2) {
+            scenario.duration = words[1].toDouble(&ok);
+        } else if (words[0] == u"seed" && words.size() == 2) {
+            scenario.seed = words[1].toUInt(&ok);
+        } else if (words[0] == u"noise" && words.size() == 3) {
+            const int which = words[1].toInt(&ok);
+            if (!ok || (which != 1 && which != 2))
+                return fail(n, QStringLiteral("noise takes line 1 or 2"));
+            scenario.noiseDb[which - 1] = words[2].toDouble(&ok);
+        } else {
+            if (words.size() < 3)
+                return fail(n, QStringLiteral("expected LINE TIME KIND key=value..."));
+            Event e;
+            e.lineNumber = n;
+            e.line = words[0].toInt(&ok);
+            if (!ok || (e.line != 1 && e.line != 2))
+                return fail(n, QStringLiteral("the line is 1 or 2"));
+            e.time = words[1].toDouble(&ok);
+            if (!ok || e.time < 0)
+                return fail(n, QStringLiteral("bad time"));
+            e.kind = words[2];
+            for (const QString &word : words.mid(3)) {
+                const qsizetype eq = word.indexOf(u'=');
+                if (eq <= 0)
+                    return fail(n, QStringLiteral("expected key=value, got \"%1\"").arg(word));
+                e.params.insert(word.left(eq), word.mid(eq + 1));
+            }
+            scenario.events.append(e);
+        }
+        if (!ok)
+            return fail(n, QStringLiteral("not a number"));
+    }
+    return scenario;
+}
+
+std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario, const QString &baseDir,
+                                                        QString *error)
+{
+    std::mt19937 rng(scenario.seed);
+    Signal lines[2];
+    for (const Event &e : scenario.events) {
+        auto num = [&](const char *key, double fallback) {
+            bool ok = false;
+            const double v = e.params.value(QString::fromLatin1(key)).toDouble(&ok);
+            return ok ? v : fallback;
+        };
+        auto text = [&](const char *key, const QString &fallback = {}) {
+            return e.params.value(QString::fromLatin1(key), fallback);
+        };
+        Signal s;
+        if (e.kind == u"dialtone") {
+            s = tone(num("freq", 425), num("dur", 3), num("level", -12));
+        } else if (e.kind == u"ringback") {
+            s = cadence(num("freq", 425), 1000, 4000, num("dur", 10), num("level", -15));
+        } else if (e.kind == u"busy") {
+            s = cadence(num("freq", 425), 250, 250, num("dur", 3), num("level", -15));
+        } else if (e.kind == u"ring") {
+            const int count = static_cast<int>(num("count", 1));
+            const double on = num("on", 1.0), off = num("off", 4.0);
+            for (int i = 0; i < count; ++i)
+                mixAt(s, ring(on, num("freq", 25), num("level", -3)), i * (on + off));
+        } else if (e.kind == u"dtmf" || e.kind == u"dtmfcid") {
+            const bool cid = e.kind == u"dtmfcid";
+            const QString digits = cid ? u'A' + text("number") + u'C' : text("digits");
+            s = dtmf(digits, static_cast<int>(num("on", cid ? 70 : 100)), static_cast<int>(num("off", cid ? 70 : 100)),
+                     num("level", -10), num("twist", 0));
+        } else if (e.kind == u"fsk") {
+            const auto standard = text("standard", "bell202") == u"v23" ? FskStandard::V23 : FskStandard::Bell202;
+            const auto format = text("format", "mdmf") == u"sdmf" ? FskFormat::Sdmf : FskFormat::Mdmf;
+            s = fskCallerId(standard, format, {text("number"), text("name"), text("date", "12121550")},
+                            num("level", -12));
+        } else if (e.kind == u"voice") {
+            auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error);
+            if (!v)
+                return std::nullopt;
+            s = std::move(*v);
+            if (e.params.contains(QStringLiteral("dur")))
+                s.resize(std::min(s.size(), samples(num("dur", 0))));
+        } else if (e.kind == u"click") {
+            s = hookClick(num("level", -12));
+        } else if (e.kind == u"silence") {
+            s = silence(num("dur", 0));
+        } else {
+            if (error)
+                *error = QStringLiteral("line %1: unknown kind \"%2\"").arg(e.lineNumber).arg(e.kind);
+            return std::nullopt;
+        }
+        if (e.params.contains(QStringLiteral("snr")))
+            addNoise(s, power(s), num("snr", 99), rng);
+        mixAt(lines[e.line - 1], s, e.time);
+    }
+    const std::size_t total = std::max({samples(scenario.duration), lines[0].size(), lines[1].size()});
+    for (int i = 0; i < 2; ++i) {
+        lines[i].resize(total, 0.0f);
+        addNoiseAtLevel(lines[i], scenario.noiseDb[i], rng);
+    }
+    return std::pair{std::move(lines[0]), std::move(lines[1])};
+}
+
+} // namespace tivor::linesim

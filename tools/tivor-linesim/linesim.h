@@ -1,0 +1,86 @@
+// The line simulator: the audio of whole calls on the two lines of a
+// card, as our adapters deliver it. Signals are made at 8 kHz (spandsp's
+// transmitters work at 8 kHz only) in full-scale floats, then a scenario
+// is rendered to 16 kHz stereo: line 1 on channel 1 (right), line 2 on
+// channel 0 (left). Levels are peak levels in dB below full scale, the
+// scale of the level meter.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace tivor::linesim {
+
+using Signal = std::vector<float>; // 8 kHz, full scale 1.0
+
+inline constexpr int kRate = 8000;
+
+enum class FskStandard { Bell202, V23 };
+enum class FskFormat { Mdmf, Sdmf };
+
+struct CallerIdData {
+    QString number;
+    QString name;
+    QString date; // MMDDhhmm
+};
+
+Signal silence(double seconds);
+Signal tone(double frequency, double seconds, double peakDb);
+// on/off cadence of one frequency for a total time.
+Signal cadence(double frequency, double onMs, double offMs, double seconds, double peakDb);
+Signal dtmf(const QString &digits, int onMs, int offMs, double peakDb, double twistDb = 0,
+            double frequencyOffset = 0);
+Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb);
+// A ring burst: a loud 20-25 Hz wave clipped by the adapter's diodes and
+// AC-coupled by the card (sagging tops, a transient at each edge).
+Signal ring(double seconds, double frequency = 25, double peakDb = -3);
+// Lifting or replacing the handset: contact bounce through the coupling.
+Signal hookClick(double peakDb = -12);
+// A WAV file of speech or music, resampled to 8 kHz and set to a peak level.
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
+
+void scaleToPeak(Signal &signal, double peakDb);
+double power(const Signal &signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
+// White noise with the given signal-to-noise ratio against signalPower,
+// or at a peak level (about 4 standard deviations).
+void addNoise(Signal &signal, double signalPower, double snrDb, std::mt19937 &rng,
+              std::size_t from = 0, std::size_t to = SIZE_MAX);
+void addNoiseAtLevel(Signal &signal, double peakDb, std::mt19937 &rng);
+// Mixes what into into at a time offset (seconds), growing into.
+void mixAt(Signal &into, const Signal &what, double atSeconds);
+
+// 8 kHz to 16 kHz through an interpolating low-pass.
+std::vector<float> upsample(const Signal &signal);
+// Two 8 kHz lines to interleaved 16-bit 16 kHz stereo (line 1 right).
+std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2);
+bool writeWav(const QString &path, const std::vector<int16_t> &frames, int channels, int rate, QString *error);
+
+// Scenario files: one event per line, "LINE TIME KIND key=value ...";
+// see the README for the kinds and their keys.
+struct Event {
+    int line = 1;
+    double time = 0;
+    QString kind;
+    QMap<QString, QString> params;
+    int lineNumber = 0; // in the file, for messages
+};
+
+struct Scenario {
+    double duration = 0;       // 0: until the last event ends
+    double noiseDb[2] = {-58, -58}; // lines 1 and 2
+    unsigned seed = 1;
+    QList<Event> events;
+};
+
+std::optional<Scenario> parseScenario(const QString &text, QString *error);
+// The two lines' 8 kHz signals.
+std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario, const QString &baseDir,
+                                                        QString *error);
+
+} // namespace tivor::linesim

@@ -1,0 +1,68 @@
+// tivor-linesim SCENARIO OUT.wav
+// Renders a scenario of calls on the two lines of a card to a 16 kHz
+// stereo WAV (line 1 right, line 2 left). With OUT a FIFO, the audio is
+// written into it in real time, so a virtual sound card hears it live.
+#include "linesim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace tivor::linesim;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fputs("usage: tivor-linesim SCENARIO OUT.wav|FIFO\n", stderr);
+        return 2;
+    }
+    QFile file(args[1]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(file.errorString()));
+        return 1;
+    }
+    QString error;
+    const auto scenario = parseScenario(QString::fromUtf8(file.readAll()), &error);
+    const auto lines = scenario ? renderScenario(*scenario, QFileInfo(args[1]).absolutePath(), &error) : std::nullopt;
+    if (!lines) {
+        std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
+        return 1;
+    }
+    const std::vector<int16_t> frames = stereo16k(lines->first, lines->second);
+
+    struct stat st {};
+    const QByteArray out = QFile::encodeName(args[2]);
+    if (::stat(out.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Live: raw 16-bit stereo frames, paced to real time.
+        QFile fifo(args[2]);
+        if (!fifo.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "tivor-linesim: %s: %s\n", out.constData(), qPrintable(fifo.errorString()));
+            return 1;
+        }
+        constexpr std::size_t kChunk = 2 * 320; // 20 ms
+        QElapsedTimer clock;
+        clock.start();
+        for (std::size_t at = 0; at < frames.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, frames.size() - at);
+            if (fifo.write(reinterpret_cast<const char *>(frames.data() + at), qint64(n * 2)) < 0)
+                return 1;
+            fifo.flush();
+            const qint64 due = qint64(at / 2 + n / 2) * 1000 / 16000;
+            if (const qint64 wait = due - clock.elapsed(); wait > 0)
+                QThread::msleep(static_cast<unsigned long>(wait));
+        }
+        return 0;
+    }
+    if (!writeWav(args[2], frames, 2, 16000, &error)) {
+        std::fprintf(stderr, "tivor-linesim: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
