@@ -20,29 +20,45 @@ std::mutex &plannerLock()
 
 } // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer()
-{
-    std::lock_guard guard(plannerLock());
-    time_ = fftwf_alloc_real(kFftSize);
-    auto *freq = fftwf_alloc_complex(kFftSize / 2 + 1);
-    freq_ = freq;
-    plan_ = fftwf_plan_dft_r2c_1d(kFftSize, time_, freq, FFTW_ESTIMATE);
-    power_.resize(kFftSize / 2 + 1);
-}
+SpectrumAnalyzer::SpectrumAnalyzer() = default;
 
 SpectrumAnalyzer::~SpectrumAnalyzer()
 {
+    prepare(0);
+}
+
+void SpectrumAnalyzer::prepare(int blockSize)
+{
+    int size = 1024;
+    while (size < 4 * blockSize)
+        size *= 2;
+    if (blockSize > 0 && size == fftSize_)
+        return;
     std::lock_guard guard(plannerLock());
-    fftwf_destroy_plan(plan_);
-    fftwf_free(time_);
-    fftwf_free(freq_);
+    if (plan_) {
+        fftwf_destroy_plan(plan_);
+        fftwf_free(time_);
+        fftwf_free(freq_);
+        plan_ = nullptr;
+    }
+    fftSize_ = 0;
+    if (blockSize <= 0)
+        return;
+    fftSize_ = size;
+    time_ = fftwf_alloc_real(static_cast<std::size_t>(size));
+    auto *freq = fftwf_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
+    freq_ = freq;
+    plan_ = fftwf_plan_dft_r2c_1d(size, time_, freq, FFTW_ESTIMATE);
+    power_.resize(static_cast<std::size_t>(size / 2 + 1));
 }
 
 Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float levelDb) noexcept
 {
     if (levelDb < kMinLevelDb || block.empty())
         return {};
-    const int n = std::min<int>(static_cast<int>(block.size()), kFftSize);
+    prepare(static_cast<int>(block.size()));
+    const int kFftSize = fftSize_;
+    const int n = static_cast<int>(block.size());
     if (static_cast<int>(window_.size()) != n) {
         window_.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)

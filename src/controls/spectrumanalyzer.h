@@ -32,10 +32,14 @@ public:
     Frequencies analyze(std::span<const int16_t> block, float levelDb) noexcept;
 
 private:
-    static constexpr int kFftSize = 4096; // zero-padded: about 2 Hz per bin
-    fftwf_plan_s *plan_;
-    float *time_;
-    void *freq_; // fftwf_complex[kFftSize / 2 + 1]
+    // Zero-padded to four times the block (at least 1024 points), so a
+    // bin is at most 2 Hz wide at 32 ms blocks and interpolation does the
+    // rest; one plan per block size.
+    void prepare(int blockSize);
+    int fftSize_ = 0;
+    fftwf_plan_s *plan_ = nullptr;
+    float *time_ = nullptr;
+    void *freq_ = nullptr; // fftwf_complex[fftSize_ / 2 + 1]
     std::vector<float> window_;
     std::vector<float> power_;
 };

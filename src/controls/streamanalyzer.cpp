@@ -33,20 +33,17 @@ void StreamAnalyzer::feed(const int16_t *frames, int count,
         line.pending.insert(line.pending.end(), line.scratch.begin(), line.scratch.end());
     }
     // Blocks leave channel by channel, block by block, in stream order.
-    while (true) {
-        bool any = false;
+    const std::size_t block = static_cast<std::size_t>(blockFrames_);
+    std::size_t used = 0;
+    while (lines_.front()->pending.size() - used >= block) {
         for (int c = 0; c < channels; ++c) {
             Line &line = *lines_[static_cast<std::size_t>(c)];
-            if (static_cast<int>(line.pending.size()) < blockFrames_)
-                continue;
-            any = true;
-            const BlockReport report = line.analyzer.process(std::span(line.pending.data(), static_cast<std::size_t>(blockFrames_)));
-            line.pending.erase(line.pending.begin(), line.pending.begin() + blockFrames_);
-            onBlock(c, report);
+            onBlock(c, line.analyzer.process(std::span(line.pending.data() + used, block)));
         }
-        if (!any)
-            break;
+        used += block;
     }
+    for (auto &line : lines_)
+        line->pending.erase(line->pending.begin(), line->pending.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
 } // namespace tivor::controls

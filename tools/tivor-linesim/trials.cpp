@@ -1,0 +1,94 @@
+#include "trials.h"
+
+#include "controls/decoderfile.h"
+#include "controls/streamanalyzer.h"
+
+#include <algorithm>
+
+namespace tivor::linesim {
+
+Decoded decode(const Signal &signal, int bufferChoice)
+{
+    const std::vector<float> up = upsample(signal);
+    std::vector<int16_t> frames(up.size());
+    std::transform(up.begin(), up.end(), frames.begin(), [](float x) {
+        return static_cast<int16_t>(std::clamp(std::lround(x * 32767.0f), -32768L, 32767L));
+    });
+    controls::StreamAnalyzer analyzer(1, controls::blockFramesFor(4096 >> bufferChoice));
+    controls::registerLineTones(analyzer.line(0).tones());
+    Decoded out;
+    analyzer.feed(frames.data(), static_cast<int>(frames.size()), [&](int, const controls::BlockReport &r) {
+        out.keys += r.keys;
+        out.callerIds.insert(out.callerIds.end(), r.callerIds.begin(), r.callerIds.end());
+        out.toneBlocks.push_back(r.tones.empty() ? 0 : r.tones.front());
+    });
+    return out;
+}
+
+TrialResult runFskTrial(const FskTrial &trial, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto digits = [&](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar(u'0' + static_cast<char16_t>(rng() % 10));
+        return s;
+    };
+    CallerIdData id;
+    id.number = digits(10);
+    id.date = QStringLiteral("%1%2%3%4")
+                  .arg(1 + rng() % 12, 2, 10, QChar(u'0'))
+                  .arg(1 + rng() % 28, 2, 10, QChar(u'0'))
+                  .arg(rng() % 24, 2, 10, QChar(u'0'))
+                  .arg(rng() % 60, 2, 10, QChar(u'0'));
+    if (trial.format == FskFormat::Mdmf) {
+        const int len = 3 + static_cast<int>(rng() % 13);
+        for (int i = 0; i < len; ++i)
+            id.name += QChar(u'A' + static_cast<char16_t>(rng() % 26));
+    }
+    Signal s = silence(0.4);
+    const Signal fsk = fskCallerId(trial.standard, trial.format, id, trial.peakDb);
+    const std::size_t start = s.size();
+    s.insert(s.end(), fsk.begin(), fsk.end());
+    const Signal tail = silence(0.4);
+    s.insert(s.end(), tail.begin(), tail.end());
+    addNoise(s, power(s, start, start + fsk.size()), trial.snrDb, rng);
+
+    TrialResult result;
+    for (const controls::CallerId &got : decode(s).callerIds) {
+        const bool match = got.callerNumber == id.number.toStdString() && got.name == id.name.toStdString()
+                           && got.dateTime == id.date.toStdString();
+        if (match && !result.exact)
+            result.exact = true;
+        else
+            ++result.wrong;
+    }
+    return result;
+}
+
+bool runDtmfTrial(const DtmfTrial &trial, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string keys = "0123456789*#ABCD";
+    std::shuffle(keys.begin(), keys.end(), rng);
+    Signal s = silence(0.3);
+    const Signal tones = dtmf(QString::fromLatin1(keys.c_str()), trial.onMs, trial.offMs, trial.peakDb, trial.twistDb,
+                              trial.frequencyOffset);
+    const std::size_t start = s.size();
+    s.insert(s.end(), tones.begin(), tones.end());
+    const Signal tail = silence(0.3);
+    s.insert(s.end(), tail.begin(), tail.end());
+    // The power of the keys alone, gaps left out.
+    double sum = 0;
+    std::size_t on = 0;
+    for (std::size_t i = start; i < start + tones.size(); ++i) {
+        if (s[i] != 0) {
+            sum += double(s[i]) * s[i];
+            ++on;
+        }
+    }
+    addNoise(s, on ? sum / static_cast<double>(on) : 0, trial.snrDb, rng);
+    return decode(s).keys == keys;
+}
+
+} // namespace tivor::linesim
