@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         controls::registerLineTones(analyzer.line(0).tones());
         QElapsedTimer t;
         t.start();
-        analyzer.feed(frames.data(), static_cast<int>(frames.size()), [](int, const controls::BlockReport &) {});
+        analyzer.feed(frames.data(), static_cast<int>(frames.size()), [](int, const controls::BlockReport &, std::span<const int16_t>) {});
         const double seconds = t.nsecsElapsed() / 1e9;
         std::printf("one line's whole stack, buffer %d: %.0fx real time on one core\n", choice,
                     (s.size() / double(kRate)) / seconds);

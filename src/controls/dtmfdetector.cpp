@@ -5,11 +5,11 @@
 namespace tivor::controls {
 namespace {
 
-// Quiet lines: keys down to about -40 dBm0 per tone; normal and reverse
-// twist of 8 and 4 dB, the limits of the receivers in exchanges.
+// Quiet lines: keys down to about -40 dBm0 per tone. Either tone may be
+// up to 6 dB the stronger: lines and telephones twist keys by +-4 dB.
 constexpr float kThresholdDbm0 = -40.0f;
-constexpr float kTwistDb = 8.0f;
-constexpr float kReverseTwistDb = 4.0f;
+constexpr float kTwistDb = 6.0f;
+constexpr float kReverseTwistDb = 6.0f;
 
 } // namespace
 

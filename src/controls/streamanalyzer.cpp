@@ -8,8 +8,7 @@ StreamAnalyzer::StreamAnalyzer(int channels, int blockFrames) : blockFrames_(blo
         lines_.push_back(std::make_unique<Line>());
 }
 
-void StreamAnalyzer::feed(const int16_t *frames, int count,
-                          const std::function<void(int, const BlockReport &)> &onBlock)
+void StreamAnalyzer::feed(const int16_t *frames, int count, const BlockHandler &onBlock)
 {
     const int channels = this->channels();
     // Decimation takes pairs of frames; an odd one waits for the next call.
@@ -38,7 +37,8 @@ void StreamAnalyzer::feed(const int16_t *frames, int count,
     while (lines_.front()->pending.size() - used >= block) {
         for (int c = 0; c < channels; ++c) {
             Line &line = *lines_[static_cast<std::size_t>(c)];
-            onBlock(c, line.analyzer.process(std::span(line.pending.data() + used, block)));
+            const std::span<const int16_t> samples(line.pending.data() + used, block);
+            onBlock(c, line.analyzer.process(samples), samples);
         }
         used += block;
     }

@@ -31,9 +31,10 @@ public:
     int blockFrames() const { return blockFrames_; }
     LineAnalyzer &line(int channel) { return lines_[static_cast<std::size_t>(channel)]->analyzer; }
 
-    // Feeds interleaved 16 kHz frames; calls onBlock(channel, report) for
-    // every completed block, channel by channel in block order.
-    void feed(const int16_t *frames, int count, const std::function<void(int, const BlockReport &)> &onBlock);
+    // Feeds interleaved 16 kHz frames; calls onBlock(channel, report,
+    // samples) for every completed block, channel by channel in block order.
+    using BlockHandler = std::function<void(int, const BlockReport &, std::span<const int16_t>)>;
+    void feed(const int16_t *frames, int count, const BlockHandler &onBlock);
 
 private:
     struct Line {

@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     std::vector<int> lastTone(static_cast<std::size_t>(audio->channels), 0);
     QByteArray out;
     analyzer.feed(audio->frames.data(), static_cast<int>(audio->frames.size() / static_cast<std::size_t>(audio->channels)),
-                  [&](int ch, const BlockReport &r) {
+                  [&](int ch, const BlockReport &r, std::span<const int16_t>) {
                       const QString head = QStringLiteral("{\"t\": %1, \"ch\": %2, \"event\": ")
                                                .arg(r.position / double(kAnalysisRate), 0, 'f', 3)
                                                .arg(ch);

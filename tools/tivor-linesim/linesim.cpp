@@ -154,15 +154,23 @@ Signal ring(double seconds, double frequency, double peakDb)
 
 Signal hookClick(double peakDb)
 {
-    // The loop current switching, with three contact bounces.
+    // The loop current switching for good, after two contact bounces.
     Signal s(samples(0.12), 0.0f);
-    const double steps[] = {0.0, 0.004, 0.006, 0.011};
+    const double steps[] = {0.0, 0.004, 0.006, 0.011, 0.013};
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
         int level = 0;
         for (double at : steps)
             level = t >= at ? 1 - level : level;
         s[i] = static_cast<float>(level);
+    }
+    // The line transformer passes little above a few hundred hertz of
+    // such a step; the card's coupling then turns it into a dying swing.
+    float smooth = 0;
+    const float alpha = static_cast<float>(1.0 - std::exp(-kTwoPi * 120.0 / kRate));
+    for (float &x : s) {
+        smooth += alpha * (x - smooth);
+        x = smooth;
     }
     acCouple(s, 20.0);
     scaleToPeak(s, peakDb);

@@ -17,7 +17,7 @@ Decoded decode(const Signal &signal, int bufferChoice)
     controls::StreamAnalyzer analyzer(1, controls::blockFramesFor(4096 >> bufferChoice));
     controls::registerLineTones(analyzer.line(0).tones());
     Decoded out;
-    analyzer.feed(frames.data(), static_cast<int>(frames.size()), [&](int, const controls::BlockReport &r) {
+    analyzer.feed(frames.data(), static_cast<int>(frames.size()), [&](int, const controls::BlockReport &r, std::span<const int16_t>) {
         out.keys += r.keys;
         out.callerIds.insert(out.callerIds.end(), r.callerIds.begin(), r.callerIds.end());
         out.toneBlocks.push_back(r.tones.empty() ? 0 : r.tones.front());

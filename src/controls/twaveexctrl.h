@@ -1,0 +1,86 @@
+// TWaveExCtrl: the capture control. It opens one sound device once, at
+// 16 kHz 16-bit, on a capture thread of its own; the stream is decimated
+// to 8 kHz and analysed for every attached decoder and view, and the
+// results reach the owner's thread block by block, in order: for each
+// channel (1, then 0) the decoder's OnSpectrumData, the view's OnPeak, then
+// the keys, caller IDs and tones found in that block.
+//
+// Format 7: two lines, channel 1 = right, channel 0 = left. Format 6: one
+// line; the card is opened mono when it can, else stereo taking the left
+// channel, and that signal is both channel 1 and channel 0.
+//
+// States: Running (dispatch id 37) while capturing; Busy (dispatch id 36)
+// while the device is opening or closing.
+#pragma once
+
+#include "audiodevice.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace tivor::controls {
+
+class TPhoneToneDecoder;
+class TSpectrumView;
+struct CaptureBlock;
+
+class TWaveExCtrl : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString WaveInDevice MEMBER WaveInDevice)
+    Q_PROPERTY(int WaveOutDeviceID MEMBER WaveOutDeviceID)
+    Q_PROPERTY(int RecordBufferLength MEMBER RecordBufferLength)
+    Q_PROPERTY(int WaveInDeviceID READ WaveInDeviceID)
+
+public:
+    static constexpr const char *kClassId = "{118060C4-995A-4033-8045-C3645F160F55}";
+    static constexpr int kOneLine = 6;
+    static constexpr int kTwoLines = 7;
+
+    explicit TWaveExCtrl(std::shared_ptr<AudioDevices> devices, QObject *parent = nullptr);
+    ~TWaveExCtrl() override;
+
+    QString WaveInDevice;
+    int WaveOutDeviceID = -1;
+    int RecordBufferLength = 2048;
+
+    void setFormat(int format) { format_ = format; }
+    int format() const { return format_; }
+
+    // Opens WaveInDevice and starts capturing; false when it cannot.
+    bool Start(int argument = 0);
+    void Stop();
+    bool isRunning() const { return running_; }  // dispatch id 37
+    bool isBusy() const { return busy_; }        // dispatch id 36
+    // Position of WaveInDevice in the device list, -1 when unknown.
+    int WaveInDeviceID() const;
+    QString lastError() const { return lastError_; }
+
+    void attach(TPhoneToneDecoder *decoder);
+    void detach(TPhoneToneDecoder *decoder);
+    void attach(TSpectrumView *view);
+    void detach(TSpectrumView *view);
+
+signals:
+    void OnRecordDone();
+
+private:
+    void deliver(const std::shared_ptr<CaptureBlock> &block);
+    void finished(const QString &error);
+
+    std::shared_ptr<AudioDevices> devices_;
+    int format_ = kTwoLines;
+    bool running_ = false;
+    bool busy_ = false;
+    QString lastError_;
+    QList<QPointer<TPhoneToneDecoder>> decoders_;
+    QList<QPointer<TSpectrumView>> views_;
+    QThread *thread_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<AudioInput> input_;
+};
+
+} // namespace tivor::controls
