@@ -1,6 +1,8 @@
 // The capture control on a virtual card: events reach the owner block by
 // block in order, both lines are decoded from their own channels, and bad
 // input stops capture with a clear error instead of a crash.
+#include "controls/alsacards.h"
+#include "controls/spectrumwidget.h"
 #include "controls/tphonetonedecoder.h"
 #include "controls/tspectrumview.h"
 #include "controls/twaveexctrl.h"
@@ -205,6 +207,32 @@ TEST_F(Capture, StopEndsCaptureAndReportsIt)
     EXPECT_EQ(done, 1);
     capture.Stop();
     EXPECT_EQ(done, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundCards, RealCardsAreListedBeforeVirtualOnes)
+{
+    // This machine may have no card at all: the list is then the virtual
+    // cards alone, and enumerating must not fail.
+    QTemporaryDir dir;
+    ProfileFile(dir.filePath("VirtualCards.ini")).writeString(u"Simulador", u"Source", u"fifo:/tmp/x");
+    AudioDevices devices;
+    devices.add(std::make_shared<AlsaCards>());
+    devices.add(std::make_shared<VirtualCards>(dir.filePath("VirtualCards.ini")));
+    const auto all = devices.devices();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.last().name, "Simulador");
+    EXPECT_EQ(devices.indexOf("Simulador"), all.size() - 1);
+}
+
+TEST(SpectrumWidget, ColoursAreBlueGreenRed)
+{
+    EXPECT_EQ(SpectrumWidget::fromBgr(0xFFFF00), QColor(Qt::cyan));
+    EXPECT_EQ(SpectrumWidget::fromBgr(0x00FFFF), QColor(Qt::yellow));
+    EXPECT_EQ(SpectrumWidget::fromBgr(0x008000), QColor(0, 128, 0));
 }
 
 } // namespace
