@@ -77,33 +77,16 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
     return id;
 }
 
-CallerIdDetector::CallerIdDetector()
-    : bell202_(adsi_rx_init(nullptr, ADSI_STANDARD_CLASS, &CallerIdDetector::onMessage, this)),
-      v23_(adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, &CallerIdDetector::onMessage, this))
-{
-}
-
-CallerIdDetector::~CallerIdDetector()
-{
-    adsi_rx_free(bell202_);
-    adsi_rx_free(v23_);
-}
-
-void CallerIdDetector::onMessage(void *self, const uint8_t *msg, int len)
-{
-    // spandsp checks the checksum and hands over the message without it.
-    if (len <= 0)
-        return;
-    if (auto id = parseCallerIdMessage(std::span(msg, static_cast<std::size_t>(len))))
-        static_cast<CallerIdDetector *>(self)->found_.push_back(std::move(*id));
-}
-
 std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block) noexcept
 {
-    found_.clear();
-    adsi_rx(bell202_, block.data(), static_cast<int>(block.size()));
-    adsi_rx(v23_, block.data(), static_cast<int>(block.size()));
-    return found_;
+    std::vector<CallerId> found;
+    for (FskReceiver *receiver : {&bell202_, &v23_}) {
+        for (const std::vector<uint8_t> &message : receiver->process(block)) {
+            if (auto id = parseCallerIdMessage(message))
+                found.push_back(std::move(*id));
+        }
+    }
+    return found;
 }
 
 } // namespace tivor::controls

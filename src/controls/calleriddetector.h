@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct adsi_rx_state_s;
+#include "fskreceiver.h"
 
 namespace tivor::controls {
 
@@ -28,19 +28,11 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message);
 
 class CallerIdDetector {
 public:
-    CallerIdDetector();
-    ~CallerIdDetector();
-    CallerIdDetector(const CallerIdDetector &) = delete;
-    CallerIdDetector &operator=(const CallerIdDetector &) = delete;
-
     std::vector<CallerId> process(std::span<const int16_t> block) noexcept;
 
 private:
-    static void onMessage(void *self, const uint8_t *msg, int len);
-    adsi_rx_state_s *bell202_;
-    adsi_rx_state_s *v23_;
-    std::vector<int16_t> gained_;
-    std::vector<CallerId> found_;
+    FskReceiver bell202_{FskReceiver::Standard::Bell202};
+    FskReceiver v23_{FskReceiver::Standard::V23};
 };
 
 } // namespace tivor::controls

@@ -103,6 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
                       FskRow{"bell202_quiet", {FskStandard::Bell202, FskFormat::Mdmf, 20, -30}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The figures the product promises, on a few seeds each.
+TEST(FskCallerIdAccuracy, AtEightAndSixDecibels)
+{
+    int bell8 = 0, v23at8 = 0, bell6 = 0, wrong = 0;
+    constexpr unsigned kSeeds = 10;
+    for (unsigned seed = 100; seed < 100 + kSeeds; ++seed) {
+        const TrialResult a = runFskTrial({FskStandard::Bell202, FskFormat::Mdmf, 8, -12}, seed);
+        const TrialResult b = runFskTrial({FskStandard::V23, FskFormat::Mdmf, 8, -12}, seed);
+        const TrialResult c = runFskTrial({FskStandard::Bell202, FskFormat::Mdmf, 6, -12}, seed);
+        bell8 += a.exact;
+        v23at8 += b.exact;
+        bell6 += c.exact;
+        wrong += a.wrong + b.wrong + c.wrong;
+    }
+    EXPECT_EQ(bell8, 10);
+    EXPECT_GE(v23at8, 9);
+    EXPECT_GE(bell6, 7);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(FskCallerIdAccuracy, LevelsFromMinus45ToMinus6)
+{
+    for (double level : {-45.0, -35.0, -25.0, -15.0, -6.0}) {
+        for (auto standard : {FskStandard::Bell202, FskStandard::V23})
+            EXPECT_TRUE(runFskTrial({standard, FskFormat::Mdmf, 20, level}, 7).exact) << level;
+    }
+}
+
 TEST(FskCallerIdNoise, NoMessageInNoiseAlone)
 {
     std::mt19937 rng(3);

@@ -1,0 +1,70 @@
+// A 1200-baud FSK receiver for caller ID, Bell 202 (mark 1200 Hz, space
+// 2200 Hz) or V.23 (1300 and 2100 Hz), at 8 kHz.
+//
+// Each tone is measured by a correlator one bit long (the matched filter
+// of non-coherent FSK); their difference is a soft bit. A bit clock locks
+// on the first start bit after a run of marks and follows every later
+// transition; bits are read at their centres, bytes framed by start and
+// stop bits, and a message (type, length, body, checksum) is taken only
+// after at least kMinMarks mark bits and only when its checksum is right.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tivor::controls {
+
+class FskReceiver {
+public:
+    enum class Standard { Bell202, V23 };
+    static constexpr int kMinMarks = 30;
+
+    explicit FskReceiver(Standard standard);
+
+    // Messages completed in this block: type, length and body, the
+    // checksum checked and removed.
+    std::vector<std::vector<uint8_t>> process(std::span<const int16_t> block) noexcept;
+
+private:
+    static constexpr int kTable = 80;        // phases of every tone repeat in 80 samples
+    static constexpr int kWindow = 7;        // one bit is 6.67 samples
+    static constexpr double kBitStep = 1200.0 / 8000.0;
+
+    struct Tone {
+        int step = 0; // phase index step per sample
+        int phase = 0;
+        std::array<std::complex<float>, kWindow> history{};
+        std::complex<float> inner{}; // sum of the five inner samples
+        int at = 0;
+        int sinceExact = 0;
+    };
+
+    float correlate(Tone &tone, float x) noexcept;
+    void onBit(int bit) noexcept;
+    void onByte(uint8_t byte) noexcept;
+    void resetMessage() noexcept;
+
+    std::array<Tone, 2> tones_; // mark, space
+    float lastSoft_ = 0;
+    double phase_ = 0; // of the bit clock: 0 at a bit's edge, 0.5 at its centre
+    int lastBit_ = 0;
+    // Bits since the last transition; past kIdleBits the clock is free to
+    // be set by the next start bit (the marks before a message are 180).
+    static constexpr int kIdleBits = 250;
+    int sinceTransition_ = kIdleBits + 1;
+    int edges_ = 0;
+
+    // Framing.
+    int marks_ = 0;        // mark bits in a row
+    int bitIndex_ = -1;    // -1 between bytes, 0..7 data, 8 stop
+    uint8_t shift_ = 0;
+    std::vector<uint8_t> message_;
+    int expected_ = -1;    // bytes of the whole message with its checksum
+    bool inMessage_ = false;
+    std::vector<std::vector<uint8_t>> done_;
+};
+
+} // namespace tivor::controls
