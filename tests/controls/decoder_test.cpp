@@ -6,6 +6,7 @@
 #include "linesim.h"
 #include "trials.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,12 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DtmfRow{"offset_3_5_percent_rejected", {30, 70, 70, -10, 0, 0.035}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Keys 1.5 % off their frequencies must still be read; the receiver in use
-// rejects them. Kept here, switched off, until the key detector of our own
-// replaces it.
 class DtmfOffsets : public ::testing::TestWithParam<DtmfRow> {};
 
-TEST_P(DtmfOffsets, DISABLED_AcceptedUpTo1_5Percent)
+TEST_P(DtmfOffsets, AcceptedUpTo1_5Percent)
 {
     for (unsigned seed = 0; seed < 5; ++seed)
         EXPECT_EQ(runDtmfTrial(GetParam().trial, seed), GetParam().decoded) << "seed " << seed;
@@ -178,6 +176,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, DtmfOffsets,
                          ::testing::Values(DtmfRow{"plus_1_5_percent", {30, 70, 70, -10, 0, 0.015}, true},
                                            DtmfRow{"minus_1_5_percent", {30, 70, 70, -10, 0, -0.015}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DtmfAccuracy, SixteenKeyStringsAtSixDecibels)
+{
+    int exact = 0;
+    for (unsigned seed = 200; seed < 210; ++seed)
+        exact += runDtmfTrial({6, 70, 70, -10, 0, 0}, seed);
+    EXPECT_EQ(exact, 10);
+}
 
 TEST(DtmfRepeats, RepeatedKeysAreNeverMerged)
 {
@@ -237,5 +243,61 @@ TEST_P(Tones, RingsAreThreeOrFourNeverOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, Tones, ::testing::Values(0, 1, 2));
+
+} // namespace
+
+namespace {
+
+// Talk-off: speech and music never make a key, a caller ID or a dial tone
+// (two reports of it within 20 blocks would stop a recording).
+void expectNothingIn(const Signal &s, const char *what)
+{
+    for (int choice = 0; choice < 3; ++choice) {
+        const Decoded d = decode(s, choice);
+        EXPECT_EQ(d.keys, "") << what << " buffer " << choice;
+        EXPECT_TRUE(d.callerIds.empty()) << what << " buffer " << choice;
+        int last = -100;
+        for (int i = 0; i < static_cast<int>(d.toneBlocks.size()); ++i) {
+            if (d.toneBlocks[static_cast<std::size_t>(i)] != 1)
+                continue;
+            EXPECT_GT(i - last, 20) << what << " buffer " << choice << " block " << i;
+            last = i;
+        }
+    }
+}
+
+TEST(TalkOff, Music)
+{
+    std::mt19937 rng(11);
+    Signal music = chords(300, -6, rng);
+    addNoiseAtLevel(music, -55, rng);
+    expectNothingIn(music, "music");
+}
+
+TEST(TalkOff, Speech)
+{
+    QTemporaryDir dir;
+    const QString texts[][2] = {
+        {"pt-br", "Bom dia, aqui fala a central de atendimento. O pedido número trinta e dois foi enviado ontem "
+                  "à tarde e deve chegar amanhã cedo. Por favor confirme o endereço de entrega e o telefone."},
+        {"en-us", "Good morning, this is the front desk. Your order number thirty two left yesterday afternoon and "
+                  "should arrive early tomorrow. Please confirm the delivery address and your phone number."},
+    };
+    Signal speech;
+    for (int repeat = 0; repeat < 6; ++repeat) {
+        for (const auto &[voiceName, text] : texts) {
+            const QString wav = dir.filePath("speech.wav");
+            QProcess espeak;
+            espeak.start("espeak-ng", {"-v", voiceName, "-s", QString::number(130 + 15 * repeat), "-w", wav, text});
+            ASSERT_TRUE(espeak.waitForFinished(30'000));
+            QString error;
+            const auto v = voice(wav, -3 - 2 * repeat, &error);
+            ASSERT_TRUE(v) << error.toStdString();
+            speech.insert(speech.end(), v->begin(), v->end());
+        }
+    }
+    EXPECT_GT(speech.size(), static_cast<std::size_t>(120 * kRate));
+    expectNothingIn(speech, "speech");
+}
 
 } // namespace

@@ -177,6 +177,35 @@ Signal hookClick(double peakDb)
     return s;
 }
 
+Signal chords(double seconds, double peakDb, std::mt19937 &rng)
+{
+    Signal s;
+    std::uniform_int_distribution<int> note(48, 84); // C4 to C7, MIDI numbers
+    std::uniform_int_distribution<int> lengthMs(150, 600);
+    const int shapes[][3] = {{0, 4, 7}, {0, 3, 7}, {0, 5, 9}, {0, 4, 10}, {0, 7, 12}};
+    std::uniform_int_distribution<int> shape(0, 4);
+    while (s.size() < samples(seconds)) {
+        const int root = note(rng);
+        const int *intervals = shapes[shape(rng)];
+        const std::size_t n = samples(lengthMs(rng) / 1000.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double envelope = std::min(1.0, t / 0.01) * std::exp(-t / 0.4);
+            double v = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double f = 440.0 * std::pow(2.0, (root + intervals[k] - 69) / 12.0);
+                for (int h = 1; h <= 3; ++h) {
+                    if (f * h < kRate / 2)
+                        v += std::sin(kTwoPi * f * h * t) / h;
+                }
+            }
+            s.push_back(static_cast<float>(envelope * v));
+        }
+    }
+    scaleToPeak(s, peakDb);
+    return s;
+}
+
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
 {
     SF_INFO info{};
