@@ -42,23 +42,32 @@ FskReceiver::FskReceiver(Standard standard)
 
 float FskReceiver::correlate(Tone &tone, float x) noexcept
 {
-    const std::complex<float> z = x * table().phasor[static_cast<std::size_t>(tone.phase)];
-    tone.phase = (tone.phase + tone.step) % kTable;
-    // The ring holds the last kWindow values, the oldest at tone.at. The
-    // inner sum moves on by one: the previous newest joins it and the
-    // value after the oldest leaves.
-    auto ring = [&](int offset) -> std::complex<float> & {
-        return tone.history[static_cast<std::size_t>((tone.at + offset) % kWindow)];
-    };
-    tone.inner += ring(kWindow - 1) - ring(1);
-    ring(0) = z;
-    tone.at = (tone.at + 1) % kWindow;
+    const std::complex<float> w = table().phasor[static_cast<std::size_t>(tone.phase)];
+    tone.phase += tone.step;
+    if (tone.phase >= kTable)
+        tone.phase -= kTable;
+    const float zr = x * w.real(), zi = x * w.imag();
+    // Ring slots: newest at at_, older ones before it. The inner sum moves
+    // on by one: the previous newest joins it, the value six back leaves.
+    const unsigned prev = (at_ - 1) & (kRing - 1);
+    const unsigned leaving = (at_ - 6) & (kRing - 1);
+    const unsigned edge = leaving; // z[n-6] is both the leaving value and an edge
+    tone.innerRe += tone.re[prev] - tone.re[leaving];
+    tone.innerIm += tone.im[prev] - tone.im[leaving];
+    tone.re[at_] = zr;
+    tone.im[at_] = zi;
     if (++tone.sinceExact >= 8000) {
         // Rounding errors of the running sum must not pile up over hours.
-        tone.inner = ring(1) + ring(2) + ring(3) + ring(4) + ring(5);
+        tone.innerRe = tone.innerIm = 0;
+        for (unsigned k = 1; k <= 5; ++k) {
+            tone.innerRe += tone.re[(at_ - k) & (kRing - 1)];
+            tone.innerIm += tone.im[(at_ - k) & (kRing - 1)];
+        }
         tone.sinceExact = 0;
     }
-    return std::norm(tone.inner + kEdge * (z + ring(0)));
+    const float sr = tone.innerRe + kEdge * (zr + tone.re[edge]);
+    const float si = tone.innerIm + kEdge * (zi + tone.im[edge]);
+    return sr * sr + si * si;
 }
 
 std::vector<std::vector<uint8_t>> FskReceiver::process(std::span<const int16_t> block) noexcept
@@ -68,8 +77,10 @@ std::vector<std::vector<uint8_t>> FskReceiver::process(std::span<const int16_t> 
         const float x = sample;
         const float mark = correlate(tones_[0], x);
         const float space = correlate(tones_[1], x);
+        at_ = (at_ + 1) & (kRing - 1);
         const float soft = (mark - space) / (mark + space + 1.0f);
 
+        // The bit clock: phase_ runs from 0 (a bit's edge) to 1.
         const double before = phase_;
         phase_ += kBitStep;
         if (soft * lastSoft_ < 0) {
@@ -83,25 +94,28 @@ std::vector<std::vector<uint8_t>> FskReceiver::process(std::span<const int16_t> 
                 // The sender's clock runs steadily: every edge pulls a
                 // little, the first ones more, so one noisy edge cannot
                 // move it far.
-                const double at = before + t * kBitStep;
+                double at = before + t * kBitStep; // clock phase of the edge, ideally 0 or 1
+                if (at >= 0.5)
+                    at -= 1.0;
                 const double gain = edges_ < 8 ? 0.3 : 0.06;
-                phase_ -= gain * (at - std::floor(at + 0.5));
+                phase_ -= gain * at;
                 ++edges_;
             }
             sinceTransition_ = 0;
         }
-        // A bit is read each time the clock passes a bit's centre, from
-        // the soft value interpolated at that instant.
-        if (std::floor(phase_ - 0.5) > std::floor(before - 0.5)) {
-            const double centre = std::floor(phase_ - 0.5) + 0.5; // clock phase of the centre
-            const double back = (phase_ - centre) / kBitStep;    // samples since it
+        // A bit is read when the clock passes its centre, from the soft
+        // value interpolated at that instant.
+        if (before < 0.5 && phase_ >= 0.5) {
+            const double back = (phase_ - 0.5) / kBitStep; // samples since the centre
             const float value = static_cast<float>(soft - back * (soft - lastSoft_));
             ++sinceTransition_;
             onBit(value > 0 ? 1 : 0);
         }
+        if (phase_ >= 1.0)
+            phase_ -= 1.0;
+        else if (phase_ < 0.0)
+            phase_ += 1.0;
         lastSoft_ = soft;
-        if (phase_ > 1000.0)
-            phase_ -= 1000.0;
     }
     return std::move(done_);
 }

@@ -33,16 +33,18 @@ private:
     static constexpr int kWindow = 7;        // one bit is 6.67 samples
     static constexpr double kBitStep = 1200.0 / 8000.0;
 
+    static constexpr int kRing = 8; // holds the kWindow latest values
+
     struct Tone {
         int step = 0; // phase index step per sample
         int phase = 0;
-        std::array<std::complex<float>, kWindow> history{};
-        std::complex<float> inner{}; // sum of the five inner samples
-        int at = 0;
+        std::array<float, kRing> re{}, im{};
+        float innerRe = 0, innerIm = 0; // sum of the five inner samples
         int sinceExact = 0;
     };
 
     float correlate(Tone &tone, float x) noexcept;
+    unsigned at_ = 0; // ring position of the newest value, shared by the tones
     void onBit(int bit) noexcept;
     void onByte(uint8_t byte) noexcept;
     void resetMessage() noexcept;

@@ -80,9 +80,12 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
         power_[static_cast<std::size_t>(k)] = freq[k][0] * freq[k][0] + freq[k][1] * freq[k][1] + 1e-12f;
 
     const double binHz = kSampleRate / kFftSize;
-    // Local maxima only, from bin 1: the mean is already removed.
+    // Below kDcHz counts as DC, which the card's coupling removes anyway:
+    // the first bin above it is a peak when the spectrum falls from there
+    // (a click's slow swing).
+    const int firstBin = static_cast<int>(std::ceil(kDcHz / binHz));
     auto peakAt = [&](int k) {
-        return power_[static_cast<std::size_t>(k)] >= power_[static_cast<std::size_t>(k - 1)]
+        return (k == firstBin || power_[static_cast<std::size_t>(k)] >= power_[static_cast<std::size_t>(k - 1)])
                && power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(k + 1)];
     };
     // Parabolic interpolation on the log power around a peak bin.
@@ -92,11 +95,22 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
         const double c = std::log(power_[static_cast<std::size_t>(k + 1)]);
         const double denom = a - 2 * b + c;
         const double offset = denom < 0 ? 0.5 * (a - c) / denom : 0.0;
-        return (k + offset) * binHz;
+        return std::max(kDcHz, (k + offset) * binHz);
     };
 
+    // A low peak is a click's swing only when the block's power lies
+    // mostly down there; at a word's onset the envelope makes a low peak
+    // that holds a small share of it.
+    double total = 0, low = 0;
+    const int lowEnd = static_cast<int>(kLowShareEdgeHz / binHz);
+    for (int k = firstBin; k < bins; ++k) {
+        total += power_[static_cast<std::size_t>(k)];
+        if (k <= lowEnd)
+            low += power_[static_cast<std::size_t>(k)];
+    }
+    const int searchFrom = low >= kMinLowShare * total ? firstBin : lowEnd + 1;
     int best = -1;
-    for (int k = 1; k < bins - 1; ++k) {
+    for (int k = searchFrom; k < bins - 1; ++k) {
         if (peakAt(k) && (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)]))
             best = k;
     }
@@ -105,7 +119,7 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
     Frequencies result;
     result.first = refine(best);
     int second = -1;
-    for (int k = 1; k < bins - 1; ++k) {
+    for (int k = searchFrom; k < bins - 1; ++k) {
         if (!peakAt(k) || std::abs(k - best) * binHz < kMinSeparationHz)
             continue;
         if (second < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(second)])

@@ -23,6 +23,9 @@ public:
     static constexpr float kMinLevelDb = -48.0f;
     static constexpr double kMinSeparationHz = 50.0;
     static constexpr double kSecondWithinDb = 15.0;
+    static constexpr double kDcHz = 15.0;
+    static constexpr double kLowShareEdgeHz = 200.0;
+    static constexpr double kMinLowShare = 0.3;
 
     SpectrumAnalyzer();
     ~SpectrumAnalyzer();

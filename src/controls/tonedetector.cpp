@@ -71,14 +71,15 @@ void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) n
 {
     const int subMs = kSubBlock * 1000 / static_cast<int>(kRate);
     const float minAmplitude = 32768.0f * std::pow(10.0f, band.tone.levelDb / 20.0f);
+    filtered_.resize(input_.size());
+    iirfilt_rrrf_execute_block(band.filter, input_.data(), static_cast<unsigned>(input_.size()), filtered_.data());
     for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
         const std::size_t end = std::min(block.size(), start + kSubBlock);
         double total = 0, inBand = 0;
         float peak = 0;
         for (std::size_t i = start; i < end; ++i) {
-            const float x = block[i];
-            float y = 0;
-            iirfilt_rrrf_execute(band.filter, x, &y);
+            const float x = input_[i];
+            const float y = filtered_[i];
             total += double(x) * x;
             inBand += double(y) * y;
             peak = std::max(peak, std::abs(x));
@@ -111,13 +112,14 @@ void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) n
     }
 }
 
-double ToneDetector::ringFrequency(std::span<const int16_t> block) noexcept
+double ToneDetector::ringFrequency() noexcept
 {
     // Zero crossings of the fundamental, low-passed below 45 Hz, measured
     // across blocks: a 32 ms block holds less than one period of 20 Hz.
-    for (int16_t s : block) {
-        float y = 0;
-        iirfilt_rrrf_execute(ringFundamental_, static_cast<float>(s), &y);
+    filtered_.resize(input_.size());
+    iirfilt_rrrf_execute_block(ringFundamental_, input_.data(), static_cast<unsigned>(input_.size()),
+                               filtered_.data());
+    for (float y : filtered_) {
         ++samplesSinceCrossing_;
         if ((lastRingSample_ < 0) != (y < 0) && samplesSinceCrossing_ > 40) {
             const double halfPeriod = samplesSinceCrossing_;
@@ -134,17 +136,19 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
 {
     std::vector<int> ids;
     const int blockMs = static_cast<int>(block.size() * 1000 / kRate);
+    input_.assign(block.begin(), block.end());
 
     bool ringing = false;
     if (!rings_.empty()) {
         double total = 0, low = 0;
-        for (int16_t s : block) {
-            float y = 0;
-            iirfilt_rrrf_execute(ringLowPass_, static_cast<float>(s), &y);
-            total += double(s) * s;
-            low += double(y) * y;
+        filtered_.resize(input_.size());
+        iirfilt_rrrf_execute_block(ringLowPass_, input_.data(), static_cast<unsigned>(input_.size()),
+                                   filtered_.data());
+        for (std::size_t i = 0; i < input_.size(); ++i) {
+            total += double(input_[i]) * input_[i];
+            low += double(filtered_[i]) * filtered_[i];
         }
-        const double frequency = ringFrequency(block);
+        const double frequency = ringFrequency();
         for (const ToneRegistration &ring : rings_) {
             if (levelDb < ring.levelDb || total <= 0 || low / total < kRingShare)
                 continue;

@@ -76,7 +76,10 @@ private:
     };
 
     void updateBand(BandState &band, std::span<const int16_t> block) noexcept;
-    double ringFrequency(std::span<const int16_t> block) noexcept;
+    double ringFrequency() noexcept;
+
+    std::vector<float> input_;    // the block being processed
+    std::vector<float> filtered_; // scratch
 
     std::vector<BandState> bands_;
     std::vector<ToneRegistration> rings_;

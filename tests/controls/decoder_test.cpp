@@ -254,6 +254,10 @@ void expectNothingIn(const Signal &s, const char *what)
 {
     for (int choice = 0; choice < 3; ++choice) {
         const Decoded d = decode(s, choice);
+        // A first frequency of 15-150 Hz reads as a hook click.
+        const auto lowBlocks = std::count_if(d.firstFrequencies.begin(), d.firstFrequencies.end(),
+                                             [](double f) { return f >= 15 && f <= 150; });
+        EXPECT_LT(double(lowBlocks), 0.005 * d.firstFrequencies.size()) << what << " buffer " << choice;
         EXPECT_EQ(d.keys, "") << what << " buffer " << choice;
         EXPECT_TRUE(d.callerIds.empty()) << what << " buffer " << choice;
         int last = -100;

@@ -49,7 +49,8 @@ TEST_P(Spectrum, TwoStrongestFrequencies)
 {
     const auto &[row, blockSize] = GetParam();
     SpectrumAnalyzer analyzer;
-    const std::vector<int16_t> all = pcm(row.signal);
+    std::vector<int16_t> all = pcm(row.signal);
+    all.resize(std::max<std::size_t>(all.size(), static_cast<std::size_t>(blockSize)), 0);
     const std::span<const int16_t> block(all.data(), static_cast<std::size_t>(blockSize));
     const Frequencies f = analyzer.analyze(block, peakLevelDb(block));
     EXPECT_GE(f.first, row.f1Low) << row.name;

@@ -202,6 +202,7 @@ Signal chords(double seconds, double peakDb, std::mt19937 &rng)
             s.push_back(static_cast<float>(envelope * v));
         }
     }
+    telephoneBand(s);
     scaleToPeak(s, peakDb);
     return s;
 }
@@ -241,6 +242,7 @@ std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
         out.resize(static_cast<std::size_t>(data.output_frames_gen));
         mono = std::move(out);
     }
+    telephoneBand(mono);
     scaleToPeak(mono, peakDb);
     return mono;
 }

@@ -42,10 +42,14 @@ Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &i
 Signal ring(double seconds, double frequency = 25, double peakDb = -3);
 // Lifting or replacing the handset: contact bounce through the coupling.
 Signal hookClick(double peakDb = -12);
+// What the voice channel of an exchange passes: 300-3400 Hz.
+void telephoneBand(Signal &signal);
 // Synthetic music: chords of three harmonic-rich notes of the tempered
-// scale (octaves 4 to 6), 150 to 600 ms each, with attack and decay.
+// scale (octaves 4 to 6), 150 to 600 ms each, with attack and decay,
+// through the voice channel.
 Signal chords(double seconds, double peakDb, std::mt19937 &rng);
-// A WAV file of speech or music, resampled to 8 kHz and set to a peak level.
+// A WAV file of speech or music, resampled to 8 kHz, passed through the
+// voice channel and set to a peak level.
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
 
 void scaleToPeak(Signal &signal, double peakDb);

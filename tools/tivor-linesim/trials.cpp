@@ -21,6 +21,7 @@ Decoded decode(const Signal &signal, int bufferChoice)
         out.keys += r.keys;
         out.callerIds.insert(out.callerIds.end(), r.callerIds.begin(), r.callerIds.end());
         out.toneBlocks.push_back(r.tones.empty() ? 0 : r.tones.front());
+        out.firstFrequencies.push_back(r.frequencies.first);
     });
     return out;
 }

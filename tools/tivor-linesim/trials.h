@@ -17,6 +17,7 @@ struct Decoded {
     std::string keys;
     std::vector<controls::CallerId> callerIds;
     std::vector<int> toneBlocks; // identifier reported per block, 0 for none
+    std::vector<double> firstFrequencies; // per block
 };
 
 // Runs the decoder of one line over an 8 kHz signal.

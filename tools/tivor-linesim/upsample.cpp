@@ -15,4 +15,13 @@ std::vector<float> upsample(const Signal &signal)
     return out;
 }
 
+void telephoneBand(Signal &signal)
+{
+    // 300-3400 Hz, the voice channel of an exchange; order 4 Butterworth.
+    iirfilt_rrrf q = iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, 4,
+                                                   1550.0f / kRate, 1850.0f / kRate, 1.0f, 40.0f);
+    iirfilt_rrrf_execute_block(q, signal.data(), static_cast<unsigned>(signal.size()), signal.data());
+    iirfilt_rrrf_destroy(q);
+}
+
 } // namespace tivor::linesim
