@@ -77,9 +77,18 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
     return id;
 }
 
-std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block) noexcept
+std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block, float levelDb) noexcept
 {
     std::vector<CallerId> found;
+    if (levelDb < kMinLevelDb) {
+        if (!quiet_) {
+            bell202_ = FskReceiver(FskReceiver::Standard::Bell202);
+            v23_ = FskReceiver(FskReceiver::Standard::V23);
+            quiet_ = true;
+        }
+        return found;
+    }
+    quiet_ = false;
     for (FskReceiver *receiver : {&bell202_, &v23_}) {
         for (const std::vector<uint8_t> &message : receiver->process(block)) {
             if (auto id = parseCallerIdMessage(message))

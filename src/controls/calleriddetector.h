@@ -28,11 +28,16 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message);
 
 class CallerIdDetector {
 public:
-    std::vector<CallerId> process(std::span<const int16_t> block) noexcept;
+    // Blocks quieter than kMinLevelDb are not listened to: nothing that
+    // soft is a caller ID, and the other line of the card leaks in 60 dB
+    // below its own level.
+    static constexpr float kMinLevelDb = -50.0f;
+    std::vector<CallerId> process(std::span<const int16_t> block, float levelDb) noexcept;
 
 private:
     FskReceiver bell202_{FskReceiver::Standard::Bell202};
     FskReceiver v23_{FskReceiver::Standard::V23};
+    bool quiet_ = false;
 };
 
 } // namespace tivor::controls

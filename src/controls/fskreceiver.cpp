@@ -6,21 +6,6 @@
 namespace tivor::controls {
 namespace {
 
-struct Table {
-    std::array<std::complex<float>, 80> phasor;
-    Table()
-    {
-        for (int i = 0; i < 80; ++i)
-            phasor[static_cast<std::size_t>(i)] = std::polar(1.0f, static_cast<float>(-2 * std::numbers::pi * i / 80));
-    }
-};
-
-const Table &table()
-{
-    static const Table t;
-    return t;
-}
-
 // Weights of the edge samples: 5 + 2 x 0.833 = 6.67 samples, one bit.
 constexpr float kEdge = 0.8333f;
 // Mark bits allowed between the bytes of one message.
@@ -35,50 +20,65 @@ bool knownType(uint8_t type)
 
 FskReceiver::FskReceiver(Standard standard)
 {
-    // Tone frequency / 100 is its phase step in an 80-entry table.
-    tones_[0].step = standard == Standard::Bell202 ? 12 : 13;
-    tones_[1].step = standard == Standard::Bell202 ? 22 : 21;
+    const double mark = standard == Standard::Bell202 ? 1200 : 1300;
+    const double space = standard == Standard::Bell202 ? 2200 : 2100;
+    // Every tone's phase repeats after 80 samples (its frequency is a
+    // multiple of 100 Hz), so one table per tone holds it exactly.
+    for (auto [tone, frequency] : {std::pair{&tones_[0], mark}, std::pair{&tones_[1], space}}) {
+        for (int k = 0; k < kTable; ++k) {
+            const double angle = 2 * std::numbers::pi * frequency * k / 8000.0;
+            tone->cos[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(angle));
+            tone->sin[static_cast<std::size_t>(k)] = static_cast<float>(-std::sin(angle));
+        }
+        tone->re.assign(kWindow - 1, 0.0f);
+        tone->im.assign(kWindow - 1, 0.0f);
+    }
 }
 
-float FskReceiver::correlate(Tone &tone, float x) noexcept
+void FskReceiver::correlate(Tone &tone, std::span<const int16_t> block) noexcept
 {
-    const std::complex<float> w = table().phasor[static_cast<std::size_t>(tone.phase)];
-    tone.phase += tone.step;
-    if (tone.phase >= kTable)
-        tone.phase -= kTable;
-    const float zr = x * w.real(), zi = x * w.imag();
-    // Ring slots: newest at at_, older ones before it. The inner sum moves
-    // on by one: the previous newest joins it, the value six back leaves.
-    const unsigned prev = (at_ - 1) & (kRing - 1);
-    const unsigned leaving = (at_ - 6) & (kRing - 1);
-    const unsigned edge = leaving; // z[n-6] is both the leaving value and an edge
-    tone.innerRe += tone.re[prev] - tone.re[leaving];
-    tone.innerIm += tone.im[prev] - tone.im[leaving];
-    tone.re[at_] = zr;
-    tone.im[at_] = zi;
-    if (++tone.sinceExact >= 8000) {
-        // Rounding errors of the running sum must not pile up over hours.
-        tone.innerRe = tone.innerIm = 0;
-        for (unsigned k = 1; k <= 5; ++k) {
-            tone.innerRe += tone.re[(at_ - k) & (kRing - 1)];
-            tone.innerIm += tone.im[(at_ - k) & (kRing - 1)];
+    const std::size_t n = block.size();
+    const std::size_t history = kWindow - 1;
+    tone.re.resize(history + n);
+    tone.im.resize(history + n);
+    // Mix down, in runs that follow the table without wrapping.
+    unsigned phase = position_;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t run = std::min<std::size_t>(n - i, kTable - phase);
+        const float *c = tone.cos.data() + phase, *s = tone.sin.data() + phase;
+        for (std::size_t k = 0; k < run; ++k) {
+            const float x = block[i + k];
+            tone.re[history + i + k] = x * c[k];
+            tone.im[history + i + k] = x * s[k];
         }
-        tone.sinceExact = 0;
+        i += run;
+        phase = (phase + static_cast<unsigned>(run)) % kTable;
     }
-    const float sr = tone.innerRe + kEdge * (zr + tone.re[edge]);
-    const float si = tone.innerIm + kEdge * (zi + tone.im[edge]);
-    return sr * sr + si * si;
+    // One bit is 6.67 samples: five whole samples and two at 0.833.
+    tone.power.resize(n);
+    const float *re = tone.re.data(), *im = tone.im.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float sr = kEdge * (re[i] + re[i + 6]) + re[i + 1] + re[i + 2] + re[i + 3] + re[i + 4] + re[i + 5];
+        const float si = kEdge * (im[i] + im[i + 6]) + im[i + 1] + im[i + 2] + im[i + 3] + im[i + 4] + im[i + 5];
+        tone.power[i] = sr * sr + si * si;
+    }
+    // Keep the last samples for the next block's first windows.
+    std::copy(tone.re.end() - static_cast<std::ptrdiff_t>(history), tone.re.end(), tone.re.begin());
+    std::copy(tone.im.end() - static_cast<std::ptrdiff_t>(history), tone.im.end(), tone.im.begin());
 }
 
 std::vector<std::vector<uint8_t>> FskReceiver::process(std::span<const int16_t> block) noexcept
 {
     done_.clear();
-    for (int16_t sample : block) {
-        const float x = sample;
-        const float mark = correlate(tones_[0], x);
-        const float space = correlate(tones_[1], x);
-        at_ = (at_ + 1) & (kRing - 1);
-        const float soft = (mark - space) / (mark + space + 1.0f);
+    correlate(tones_[0], block);
+    correlate(tones_[1], block);
+    position_ = static_cast<unsigned>((position_ + block.size()) % kTable);
+    soft_.resize(block.size());
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const float mark = tones_[0].power[i], space = tones_[1].power[i];
+        soft_[i] = (mark - space) / (mark + space + 1.0f);
+    }
+    for (const float soft : soft_) {
 
         // The bit clock: phase_ runs from 0 (a bit's edge) to 1.
         const double before = phase_;

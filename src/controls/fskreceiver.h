@@ -33,18 +33,19 @@ private:
     static constexpr int kWindow = 7;        // one bit is 6.67 samples
     static constexpr double kBitStep = 1200.0 / 8000.0;
 
-    static constexpr int kRing = 8; // holds the kWindow latest values
-
     struct Tone {
-        int step = 0; // phase index step per sample
-        int phase = 0;
-        std::array<float, kRing> re{}, im{};
-        float innerRe = 0, innerIm = 0; // sum of the five inner samples
-        int sinceExact = 0;
+        // The tone's phasor at each sample index modulo kTable.
+        std::array<float, kTable> cos{}, sin{};
+        // Mixed samples: the last kWindow - 1 of the previous block, then
+        // this block's.
+        std::vector<float> re, im;
+        std::vector<float> power; // of each sample's one-bit window
     };
 
-    float correlate(Tone &tone, float x) noexcept;
-    unsigned at_ = 0; // ring position of the newest value, shared by the tones
+    // Bit-long correlation power of one tone for every sample of the block.
+    void correlate(Tone &tone, std::span<const int16_t> block) noexcept;
+    unsigned position_ = 0; // sample index modulo kTable
+    std::vector<float> soft_;
     void onBit(int bit) noexcept;
     void onByte(uint8_t byte) noexcept;
     void resetMessage() noexcept;

@@ -1,7 +1,5 @@
 #include "tonedetector.h"
 
-#include <liquid/liquid.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,18 +12,10 @@ constexpr double kBandShare = 0.5;       // of a sub-block's power inside the ba
 constexpr double kRingShare = 0.7;       // of a block's power below the ring edge
 constexpr int kBandWidthHz = 50;
 
-iirfilt_rrrf_s *bandPass(double low, double high)
+// Two band-pass sections in a row: a steeper skirt around the band.
+BiquadCascade bandPass(double low, double high)
 {
-    const double centre = (low + high) / 2 / kRate;
-    const double cutoff = (high - low) / 2 / kRate;
-    return iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, 2,
-                                         static_cast<float>(cutoff), static_cast<float>(centre), 1.0f, 40.0f);
-}
-
-iirfilt_rrrf_s *lowPass(double edge)
-{
-    return iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_LOWPASS, LIQUID_IIRDES_SOS, 4,
-                                         static_cast<float>(edge / kRate), 0.0f, 1.0f, 40.0f);
+    return {{Biquad::bandPass(low, high, kRate), Biquad::bandPass(low, high, kRate)}};
 }
 
 } // namespace
@@ -39,15 +29,9 @@ ToneDetector::~ToneDetector()
 
 void ToneDetector::clear()
 {
-    for (BandState &band : bands_)
-        iirfilt_rrrf_destroy(band.filter);
     bands_.clear();
     rings_.clear();
-    if (ringLowPass_)
-        iirfilt_rrrf_destroy(ringLowPass_);
-    if (ringFundamental_)
-        iirfilt_rrrf_destroy(ringFundamental_);
-    ringLowPass_ = ringFundamental_ = nullptr;
+    hasRing_ = false;
 }
 
 void ToneDetector::add(const ToneRegistration &tone)
@@ -60,10 +44,11 @@ void ToneDetector::add(const ToneRegistration &tone)
         return;
     }
     rings_.push_back(tone);
-    if (!ringLowPass_) {
+    if (!hasRing_) {
+        hasRing_ = true;
         ringEdge_ = static_cast<float>(std::max(tone.frequency, 50));
-        ringLowPass_ = lowPass(ringEdge_);
-        ringFundamental_ = lowPass(45.0);
+        ringLowPass_ = butterworthLowPass4(ringEdge_, kRate);
+        ringFundamental_ = butterworthLowPass4(45.0, kRate);
     }
 }
 
@@ -72,7 +57,7 @@ void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) n
     const int subMs = kSubBlock * 1000 / static_cast<int>(kRate);
     const float minAmplitude = 32768.0f * std::pow(10.0f, band.tone.levelDb / 20.0f);
     filtered_.resize(input_.size());
-    iirfilt_rrrf_execute_block(band.filter, input_.data(), static_cast<unsigned>(input_.size()), filtered_.data());
+    band.filter.run(input_, filtered_);
     for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
         const std::size_t end = std::min(block.size(), start + kSubBlock);
         double total = 0, inBand = 0;
@@ -117,8 +102,7 @@ double ToneDetector::ringFrequency() noexcept
     // Zero crossings of the fundamental, low-passed below 45 Hz, measured
     // across blocks: a 32 ms block holds less than one period of 20 Hz.
     filtered_.resize(input_.size());
-    iirfilt_rrrf_execute_block(ringFundamental_, input_.data(), static_cast<unsigned>(input_.size()),
-                               filtered_.data());
+    ringFundamental_.run(input_, filtered_);
     for (float y : filtered_) {
         ++samplesSinceCrossing_;
         if ((lastRingSample_ < 0) != (y < 0) && samplesSinceCrossing_ > 40) {
@@ -142,8 +126,7 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
     if (!rings_.empty()) {
         double total = 0, low = 0;
         filtered_.resize(input_.size());
-        iirfilt_rrrf_execute_block(ringLowPass_, input_.data(), static_cast<unsigned>(input_.size()),
-                                   filtered_.data());
+        ringLowPass_.run(input_, filtered_);
         for (std::size_t i = 0; i < input_.size(); ++i) {
             total += double(input_[i]) * input_[i];
             low += double(filtered_[i]) * filtered_[i];

@@ -24,13 +24,12 @@
 // within kRingHoldMs of one: a ring's harmonics reach 400-450 Hz.
 #pragma once
 
+#include "biquad.h"
 #include "spectrumanalyzer.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
-
-struct iirfilt_rrrf_s;
 
 namespace tivor::controls {
 
@@ -67,7 +66,7 @@ public:
 private:
     struct BandState {
         ToneRegistration tone;
-        iirfilt_rrrf_s *filter = nullptr;
+        BiquadCascade filter;
         int onMs = 0;         // current run of tone
         int offMs = 0;        // current run of silence after a run of tone
         int lastOnMs = 0;     // length of the previous run of tone
@@ -83,8 +82,9 @@ private:
 
     std::vector<BandState> bands_;
     std::vector<ToneRegistration> rings_;
-    iirfilt_rrrf_s *ringLowPass_ = nullptr;  // power below the ring band's edge
-    iirfilt_rrrf_s *ringFundamental_ = nullptr;
+    bool hasRing_ = false;
+    BiquadCascade ringLowPass_;     // power below the ring band's edge
+    BiquadCascade ringFundamental_;
     float ringEdge_ = 0;
     float lastRingSample_ = 0;
     int samplesSinceCrossing_ = 0;

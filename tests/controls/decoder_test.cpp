@@ -305,3 +305,29 @@ TEST(TalkOff, Speech)
 }
 
 } // namespace
+
+namespace {
+
+// The other line of a stereo card leaks into this one 60 dB below its own
+// level: its keys and caller IDs must never appear here.
+TEST(Crosstalk, SixtyDecibelsDownIsNeverDecoded)
+{
+    std::mt19937 rng(21);
+    Signal other = silence(0.3);
+    mixAt(other, dtmf("0123456789*#ABCD", 70, 70, -3), 0.3);
+    mixAt(other, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, {"1133334444", "MARIA", "12121550"}, -3), 3.0);
+    mixAt(other, fskCallerId(FskStandard::V23, FskFormat::Mdmf, {"2133334444", "JOSE", "12121551"}, -3), 5.0);
+    for (float &x : other)
+        x *= 0.001f; // -60 dB
+    Signal noisy = other;
+    addNoiseAtLevel(noisy, -58, rng);
+    for (int choice = 0; choice < 3; ++choice) {
+        for (const Signal *s : {&other, &noisy}) {
+            const Decoded d = decode(*s, choice);
+            EXPECT_EQ(d.keys, "") << choice;
+            EXPECT_TRUE(d.callerIds.empty()) << choice;
+        }
+    }
+}
+
+} // namespace
