@@ -1,21 +1,23 @@
 // Halves the sample rate of one channel, 16 kHz to 8 kHz, through a real
-// low-pass (Kaiser-windowed FIR, 70 dB stop band): a decimator that does
-// not filter folds 4-8 kHz back into the band the decoders read.
+// low-pass: a decimator that does not filter folds 4-8 kHz back into the
+// band the decoders read. The filter is a half-band FIR of 47 taps
+// (Kaiser-windowed sinc, about 75 dB down above 4.6 kHz): every other tap
+// is zero and the rest are symmetric, so an output sample costs twelve
+// multiplications. Six lines run it all day, so it is written out here
+// rather than through a general-purpose filter object.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <vector>
-
-struct firdecim_rrrf_s;
 
 namespace tivor::controls {
 
 class Decimator {
 public:
+    static constexpr int kPairs = 12;            // non-zero tap pairs
+    static constexpr int kTaps = 4 * kPairs - 1; // 47
+
     Decimator();
-    ~Decimator();
-    Decimator(const Decimator &) = delete;
-    Decimator &operator=(const Decimator &) = delete;
 
     // Reads frames samples of one channel (every stride-th value from in)
     // and writes frames / 2 samples at the half rate. frames must be even.
@@ -23,9 +25,10 @@ public:
     void reset() noexcept;
 
 private:
-    firdecim_rrrf_s *filter_;
-    std::vector<float> in_;
-    std::vector<float> out_;
+    std::array<float, kPairs> taps_{};
+    // The last kTaps input samples, twice over, so a window is contiguous.
+    std::array<float, 2 * kTaps> history_{};
+    int at_ = 0;
 };
 
 } // namespace tivor::controls

@@ -11,6 +11,9 @@ constexpr int kSubBlock = 64;            // 8 ms: the resolution of on and off t
 constexpr double kBandShare = 0.5;       // of a sub-block's power inside the band
 constexpr double kRingShare = 0.7;       // of a block's power below the ring edge
 constexpr int kBandWidthHz = 50;
+// A tone exactly at the registered level must pass: the sampled peak of a
+// sine, after the decimation filter, reads up to a few tenths of a dB low.
+constexpr float kLevelAllowanceDb = 0.5f;
 
 // Two band-pass sections in a row: a steeper skirt around the band.
 BiquadCascade bandPass(double low, double high)
@@ -55,7 +58,7 @@ void ToneDetector::add(const ToneRegistration &tone)
 void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) noexcept
 {
     const int subMs = kSubBlock * 1000 / static_cast<int>(kRate);
-    const float minAmplitude = 32768.0f * std::pow(10.0f, band.tone.levelDb / 20.0f);
+    const float minAmplitude = 32768.0f * std::pow(10.0f, (band.tone.levelDb - kLevelAllowanceDb) / 20.0f);
     filtered_.resize(input_.size());
     band.filter.run(input_, filtered_);
     for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
@@ -133,7 +136,7 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
         }
         const double frequency = ringFrequency();
         for (const ToneRegistration &ring : rings_) {
-            if (levelDb < ring.levelDb || total <= 0 || low / total < kRingShare)
+            if (levelDb < ring.levelDb - kLevelAllowanceDb || total <= 0 || low / total < kRingShare)
                 continue;
             ringing = true;
             const bool aboveLow = ring.arg7 == 0 || frequency > ring.arg7;
@@ -156,7 +159,8 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
                                 ? f.second == 0
                                 : f.second >= t.secondFrequency && f.second <= t.secondFrequency + kBandWidthHz;
         const bool qualified = band.onMs >= kContinuousMs || band.cycles >= 2;
-        if (band.on && qualified && inBand && second && levelDb >= t.levelDb && sinceRingMs_ > kRingHoldMs)
+        if (band.on && qualified && inBand && second && levelDb >= t.levelDb - kLevelAllowanceDb
+            && sinceRingMs_ > kRingHoldMs)
             ids.push_back(t.id);
     }
     return ids;

@@ -9,13 +9,16 @@
 #include "tonedetector.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include "twaveexctrl.h"
 #include <QString>
 
 #include <vector>
 
 namespace tivor::controls {
 
-class TWaveExCtrl;
+
 
 // Accepted for compatibility and ignored: nothing here decodes TTY.
 class TTYParameters {
@@ -90,7 +93,7 @@ signals:
     void OnSpectrumData();
 
 private:
-    TWaveExCtrl *source_ = nullptr;
+    QPointer<TWaveExCtrl> source_;
     std::vector<ToneRegistration> tones_;
     TTYParameters tty_;
     double first_ = 0;

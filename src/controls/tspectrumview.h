@@ -4,13 +4,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include "twaveexctrl.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace tivor::controls {
 
-class TWaveExCtrl;
+
 
 class TSpectrumView : public QObject {
     Q_OBJECT
@@ -45,7 +48,7 @@ signals:
     void samplesChanged();
 
 private:
-    TWaveExCtrl *source_ = nullptr;
+    QPointer<TWaveExCtrl> source_;
     unsigned color_ = 0xFFFF00;
     std::vector<int16_t> samples_;
 };

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FskCallerIdAccuracy, AtEightAndSixDecibels)
 {
     int bell8 = 0, v23at8 = 0, bell6 = 0, wrong = 0;
-    constexpr unsigned kSeeds = 10;
+    constexpr unsigned kSeeds = 20;
     for (unsigned seed = 100; seed < 100 + kSeeds; ++seed) {
         const TrialResult a = runFskTrial({FskStandard::Bell202, FskFormat::Mdmf, 8, -12}, seed);
         const TrialResult b = runFskTrial({FskStandard::V23, FskFormat::Mdmf, 8, -12}, seed);
@@ -118,9 +118,9 @@ TEST(FskCallerIdAccuracy, AtEightAndSixDecibels)
         bell6 += c.exact;
         wrong += a.wrong + b.wrong + c.wrong;
     }
-    EXPECT_EQ(bell8, 10);
-    EXPECT_GE(v23at8, 9);
-    EXPECT_GE(bell6, 7);
+    EXPECT_EQ(bell8, 20);
+    EXPECT_GE(v23at8, 19);
+    EXPECT_GE(bell6, 14); // 70 %
     EXPECT_EQ(wrong, 0);
 }
 
