@@ -23,11 +23,11 @@ using namespace tivor::controls;
 
 namespace {
 
-double cpuSeconds()
+std::pair<double, double> cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
 }
 
 } // namespace
@@ -86,13 +86,16 @@ int main(int argc, char **argv)
     // Let the cards settle (plugins loaded, filters made), then measure.
     QTimer::singleShot(2000, &app, &QCoreApplication::quit);
     app.exec();
-    const double cpuStart = cpuSeconds();
+    const auto cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
-    const double cpu = cpuSeconds() - cpuStart;
-    std::printf("three stereo cards live, %d s: %.2f %% of one core (%d level events)\n", seconds,
-                100.0 * cpu / (wall.nsecsElapsed() / 1e9), events);
+    const auto cpuEnd = cpuSeconds();
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double user = cpuEnd.first - cpuStart.first, system = cpuEnd.second - cpuStart.second;
+    std::printf("three stereo cards live, %d s: %.2f %% of one core (user %.2f %%, system %.2f %%; %d level events)\n",
+                seconds, 100.0 * (user + system) / wallSeconds, 100.0 * user / wallSeconds,
+                100.0 * system / wallSeconds, events);
     return 0;
 }

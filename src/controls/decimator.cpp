@@ -29,31 +29,33 @@ Decimator::Decimator()
         const double sinc = std::sin(std::numbers::pi * offset / 2) / (std::numbers::pi * offset);
         const double r = offset / centre;
         const double window = besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta);
-        taps_[static_cast<std::size_t>(k)] = static_cast<float>(sinc * window);
+        const float tap = static_cast<float>(sinc * window);
+        // Laid out over the odd-phase window, oldest first.
+        taps_[static_cast<std::size_t>(kPairs - 1 - k)] = tap;
+        taps_[static_cast<std::size_t>(kPairs + k)] = tap;
     }
 }
 
 void Decimator::reset() noexcept
 {
-    history_.fill(0.0f);
+    tapped_.fill(0.0f);
+    centre_.fill(0.0f);
     at_ = 0;
 }
 
 void Decimator::process(const int16_t *in, int frames, int stride, int16_t *out) noexcept
 {
-    constexpr int centre = (kTaps - 1) / 2;
-    for (int i = 0; i < frames; ++i) {
-        const float x = in[static_cast<std::ptrdiff_t>(i) * stride];
-        history_[static_cast<std::size_t>(at_)] = x;
-        history_[static_cast<std::size_t>(at_ + kTaps)] = x;
-        at_ = at_ + 1 == kTaps ? 0 : at_ + 1;
-        if (i % 2 == 0)
-            continue;
-        // window[0] is the oldest of the last kTaps samples.
-        const float *window = history_.data() + at_;
-        float y = 0.5f * window[centre];
-        for (int k = 0; k < kPairs; ++k)
-            y += taps_[static_cast<std::size_t>(k)] * (window[centre - 1 - 2 * k] + window[centre + 1 + 2 * k]);
+    for (int i = 0; i + 1 < frames; i += 2) {
+        const float a = in[static_cast<std::ptrdiff_t>(i) * stride];
+        const float b = in[static_cast<std::ptrdiff_t>(i + 1) * stride];
+        centre_[static_cast<std::size_t>(at_)] = centre_[static_cast<std::size_t>(at_ + kSpan)] = a;
+        tapped_[static_cast<std::size_t>(at_)] = tapped_[static_cast<std::size_t>(at_ + kSpan)] = b;
+        at_ = at_ + 1 == kSpan ? 0 : at_ + 1;
+        // The last kSpan samples of each phase, oldest first.
+        const float *w = tapped_.data() + at_;
+        float y = 0.5f * centre_[static_cast<std::size_t>(at_ + kPairs)];
+        for (int k = 0; k < kSpan; ++k)
+            y += taps_[static_cast<std::size_t>(k)] * w[k];
         y += y >= 0 ? 0.5f : -0.5f;
         out[i / 2] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
     }

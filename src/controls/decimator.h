@@ -25,9 +25,13 @@ public:
     void reset() noexcept;
 
 private:
-    std::array<float, kPairs> taps_{};
-    // The last kTaps input samples, twice over, so a window is contiguous.
-    std::array<float, 2 * kTaps> history_{};
+    // Polyphase: the taps at odd offsets from the centre all fall on the
+    // second sample of each input pair, the centre on the first. Each
+    // phase keeps its last samples twice over, so a window is contiguous.
+    static constexpr int kSpan = 2 * kPairs; // samples of one phase in a window
+    std::array<float, kSpan> taps_{};        // over the tapped window, oldest first
+    std::array<float, 2 * kSpan> tapped_{};
+    std::array<float, 2 * kSpan> centre_{};
     int at_ = 0;
 };
 

@@ -30,7 +30,7 @@ SpectrumAnalyzer::~SpectrumAnalyzer()
 void SpectrumAnalyzer::prepare(int blockSize)
 {
     int size = 1024;
-    while (size < 4 * blockSize)
+    while (size < 2 * blockSize)
         size *= 2;
     if (blockSize > 0 && size == fftSize_)
         return;

@@ -35,9 +35,9 @@ public:
     Frequencies analyze(std::span<const int16_t> block, float levelDb) noexcept;
 
 private:
-    // Zero-padded to four times the block (at least 1024 points), so a
-    // bin is at most 2 Hz wide at 32 ms blocks and interpolation does the
-    // rest; one plan per block size.
+    // Zero-padded to at least twice the block and 1024 points, so a bin is
+    // at most 8 Hz wide and interpolation does the rest; one plan per block
+    // size.
     void prepare(int blockSize);
     int fftSize_ = 0;
     fftwf_plan_s *plan_ = nullptr;

@@ -20,7 +20,9 @@ struct CaptureBlock {
 
 namespace {
 
-constexpr int kReadFrames = 320; // 20 ms at 16 kHz
+// 32 ms at 16 kHz: small next to a block's 32-128 ms, and few enough
+// wake-ups that three cards cost little more than their arithmetic.
+constexpr int kReadFrames = 512;
 
 struct ChannelSetup {
     AnalyzerSettings settings;

@@ -46,8 +46,9 @@ public:
         if (realtime_) {
             // A real card delivers these frames only once they have played.
             const qint64 due = (delivered_ + n) * 1000 / kCaptureRate;
-            while (!interrupted_ && clock_.elapsed() < due)
-                QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, due - clock_.elapsed())));
+            const qint64 wait = due - clock_.elapsed();
+            if (wait > 0)
+                QThread::msleep(static_cast<unsigned long>(wait));
             if (interrupted_)
                 return 0;
         }

@@ -1,5 +1,6 @@
 // The level and the two strongest frequencies of a block, as the line
 // rules read them.
+#include "controls/decimator.h"
 #include "controls/levelmeter.h"
 #include "controls/spectrumanalyzer.h"
 #include "linesim.h"
@@ -73,5 +74,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
     });
+
+} // namespace
+
+namespace {
+
+// Halving the rate must filter: 4-8 kHz would otherwise fold into the band
+// the decoders read.
+TEST(Decimator, PassesTheVoiceBandAndStopsWhatWouldFold)
+{
+    auto levelAfter = [](double frequency) {
+        std::vector<int16_t> in(16000);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<int16_t>(30000 * std::sin(2 * M_PI * frequency * i / 16000.0));
+        std::vector<int16_t> out(in.size() / 2);
+        Decimator decimator;
+        decimator.process(in.data(), static_cast<int>(in.size()), 1, out.data());
+        const std::span<const int16_t> settled(out.data() + 200, out.size() - 200);
+        return peakLevelDb(settled) - 20 * std::log10(30000 / 32768.0);
+    };
+    for (double f : {300.0, 1000.0, 2200.0, 3400.0})
+        EXPECT_NEAR(levelAfter(f), 0.0, 0.5) << f;
+    for (double f : {4700.0, 5000.0, 6000.0, 7500.0})
+        EXPECT_LT(levelAfter(f), -55.0) << f; // at or below the meter's floor
+}
 
 } // namespace
