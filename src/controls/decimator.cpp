@@ -22,7 +22,7 @@ double besselI0(double x)
 Decimator::Decimator()
 {
     // Half-band: h[n] = sinc(n / 2) / 2, windowed; odd offsets only.
-    constexpr double beta = 7.0;
+    constexpr double beta = 8.0;
     const double centre = (kTaps - 1) / 2.0;
     for (int k = 0; k < kPairs; ++k) {
         const int offset = 2 * k + 1;

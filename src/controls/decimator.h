@@ -1,8 +1,8 @@
 // Halves the sample rate of one channel, 16 kHz to 8 kHz, through a real
 // low-pass: a decimator that does not filter folds 4-8 kHz back into the
-// band the decoders read. The filter is a half-band FIR of 47 taps
-// (Kaiser-windowed sinc, about 75 dB down above 4.6 kHz): every other tap
-// is zero and the rest are symmetric, so an output sample costs twelve
+// band the decoders read. The filter is a half-band FIR of 63 taps
+// (Kaiser-windowed sinc, at least 60 dB down above 4.6 kHz): every other tap
+// is zero and the rest are symmetric, so an output sample costs 32
 // multiplications. Six lines run it all day, so it is written out here
 // rather than through a general-purpose filter object.
 #pragma once
@@ -14,8 +14,8 @@ namespace tivor::controls {
 
 class Decimator {
 public:
-    static constexpr int kPairs = 12;            // non-zero tap pairs
-    static constexpr int kTaps = 4 * kPairs - 1; // 47
+    static constexpr int kPairs = 16;            // non-zero tap pairs
+    static constexpr int kTaps = 4 * kPairs - 1; // 63
 
     Decimator();
 
