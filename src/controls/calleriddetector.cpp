@@ -77,7 +77,8 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
     return id;
 }
 
-std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block, float levelDb) noexcept
+std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block, float levelDb,
+                                                double firstFrequency) noexcept
 {
     std::vector<CallerId> found;
     if (levelDb < kMinLevelDb) {
@@ -89,6 +90,9 @@ std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block, 
         return found;
     }
     quiet_ = false;
+    const bool inBand = firstFrequency >= kBandLowHz && firstFrequency <= kBandHighHz;
+    if (!inBand && !bell202_.busy() && !v23_.busy())
+        return found;
     for (FskReceiver *receiver : {&bell202_, &v23_}) {
         for (const std::vector<uint8_t> &message : receiver->process(block)) {
             if (auto id = parseCallerIdMessage(message))

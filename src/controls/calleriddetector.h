@@ -32,7 +32,11 @@ public:
     // soft is a caller ID, and the other line of the card leaks in 60 dB
     // below its own level.
     static constexpr float kMinLevelDb = -50.0f;
-    std::vector<CallerId> process(std::span<const int16_t> block, float levelDb) noexcept;
+    // A block whose strongest frequency lies outside 1000-2400 Hz carries
+    // no caller ID tones (marks, spaces, the seizure's alternation); it is
+    // skipped unless a receiver is in the middle of a byte or a message.
+    static constexpr double kBandLowHz = 1000, kBandHighHz = 2400;
+    std::vector<CallerId> process(std::span<const int16_t> block, float levelDb, double firstFrequency) noexcept;
 
 private:
     FskReceiver bell202_{FskReceiver::Standard::Bell202};

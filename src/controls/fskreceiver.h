@@ -27,6 +27,8 @@ public:
     // Messages completed in this block: type, length and body, the
     // checksum checked and removed.
     std::vector<std::vector<uint8_t>> process(std::span<const int16_t> block) noexcept;
+    // Inside a byte or a message: every block must be heard.
+    bool busy() const { return inMessage_ || bitIndex_ >= 0; }
 
 private:
     static constexpr int kTable = 80;        // phases of every tone repeat in 80 samples

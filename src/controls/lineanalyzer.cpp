@@ -27,7 +27,7 @@ BlockReport LineAnalyzer::process(std::span<const int16_t> block) noexcept
     if (settings_.dtmf)
         report.keys = dtmf_.process(block);
     if (settings_.callerId) {
-        for (CallerId &id : callerId_.process(block, report.levelDb)) {
+        for (CallerId &id : callerId_.process(block, report.levelDb, report.frequencies.first)) {
             if (lastCallerIdAt_ >= 0 && position_ - lastCallerIdAt_ < kDuplicateWindow && same(id, lastCallerId_))
                 continue;
             lastCallerId_ = id;

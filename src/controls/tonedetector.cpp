@@ -10,6 +10,10 @@ constexpr double kRate = 8000.0;
 constexpr int kSubBlock = 64;            // 8 ms: the resolution of on and off times
 constexpr double kBandShare = 0.5;       // of a sub-block's power inside the band
 constexpr double kRingShare = 0.7;       // of a block's power below the ring edge
+// Rings live below 200 Hz: their filters run on the block averaged down
+// by 8, at 1 kHz.
+constexpr int kRingDecimation = 8;
+constexpr double kRingRate = kRate / kRingDecimation;
 constexpr int kBandWidthHz = 50;
 // A tone exactly at the registered level must pass: the sampled peak of a
 // sine, after the decimation filter, reads up to a few tenths of a dB low.
@@ -50,8 +54,8 @@ void ToneDetector::add(const ToneRegistration &tone)
     if (!hasRing_) {
         hasRing_ = true;
         ringEdge_ = static_cast<float>(std::max(tone.frequency, 50));
-        ringLowPass_ = butterworthLowPass4(ringEdge_, kRate);
-        ringFundamental_ = butterworthLowPass4(45.0, kRate);
+        ringLowPass_ = butterworthLowPass4(ringEdge_, kRingRate);
+        ringFundamental_ = butterworthLowPass4(45.0, kRingRate);
     }
 }
 
@@ -104,10 +108,10 @@ double ToneDetector::ringFrequency() noexcept
 {
     // Zero crossings of the fundamental, low-passed below 45 Hz, measured
     // across blocks: a 32 ms block holds less than one period of 20 Hz.
-    filtered_.resize(input_.size());
-    ringFundamental_.run(input_, filtered_);
+    filtered_.resize(slow_.size());
+    ringFundamental_.run(slow_, filtered_);
     for (float y : filtered_) {
-        ++samplesSinceCrossing_;
+        samplesSinceCrossing_ += kRingDecimation;
         if ((lastRingSample_ < 0) != (y < 0) && samplesSinceCrossing_ > 40) {
             const double halfPeriod = samplesSinceCrossing_;
             ringPeriodSamples_ = ringPeriodSamples_ > 0 ? 0.7 * ringPeriodSamples_ + 0.3 * 2 * halfPeriod
@@ -128,12 +132,15 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
     bool ringing = false;
     if (!rings_.empty()) {
         double total = 0, low = 0;
-        filtered_.resize(input_.size());
-        ringLowPass_.run(input_, filtered_);
+        slow_.assign(input_.size() / kRingDecimation, 0.0f);
         for (std::size_t i = 0; i < input_.size(); ++i) {
             total += double(input_[i]) * input_[i];
-            low += double(filtered_[i]) * filtered_[i];
+            slow_[i / kRingDecimation] += input_[i] / kRingDecimation;
         }
+        filtered_.resize(slow_.size());
+        ringLowPass_.run(slow_, filtered_);
+        for (float y : filtered_)
+            low += double(y) * y * kRingDecimation;
         const double frequency = ringFrequency();
         for (const ToneRegistration &ring : rings_) {
             if (levelDb < ring.levelDb - kLevelAllowanceDb || total <= 0 || low / total < kRingShare)

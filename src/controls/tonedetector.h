@@ -78,6 +78,7 @@ private:
     double ringFrequency() noexcept;
 
     std::vector<float> input_;    // the block being processed
+    std::vector<float> slow_;     // the block averaged down to 1 kHz
     std::vector<float> filtered_; // scratch
 
     std::vector<BandState> bands_;
