@@ -111,18 +111,23 @@ private:
 
 } // namespace
 
-QList<AudioDeviceInfo> AlsaCards::devices() const
+QList<AlsaCardName> alsaCaptureCards()
 {
     const QList<Card> cards = captureCards();
-    QList<AudioDeviceInfo> list;
     const QHash<QString, int> byName = namedCards(cards);
-    // In card order, so the list is stable.
-    QList<std::pair<int, QString>> ordered;
+    QList<AlsaCardName> list;
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
-        ordered.append({it.value(), it.key()});
-    std::sort(ordered.begin(), ordered.end());
-    for (const auto &[index, name] : ordered)
-        list.append({name, 2});
+        list.append({cards[it.value()].index, cards[it.value()].id, it.key()});
+    // In card order, so the list is stable.
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
+    return list;
+}
+
+QList<AudioDeviceInfo> AlsaCards::devices() const
+{
+    QList<AudioDeviceInfo> list;
+    for (const AlsaCardName &card : alsaCaptureCards())
+        list.append({card.name, 2});
     return list;
 }
 

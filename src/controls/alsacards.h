@@ -12,6 +12,17 @@
 
 namespace tivor::controls {
 
+// A card with a capture device: ALSA's card number and id, and its name in
+// every list of the programs.
+struct AlsaCardName {
+    int index = 0;
+    QString id;
+    QString name;
+};
+
+// In card order.
+QList<AlsaCardName> alsaCaptureCards();
+
 class AlsaCards : public AudioBackend {
 public:
     QList<AudioDeviceInfo> devices() const override;

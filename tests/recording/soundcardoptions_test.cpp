@@ -164,3 +164,52 @@ TEST(OptionsWithoutMixer, TellsOncePerDeviceChange)
 }
 
 } // namespace
+
+#include "recording/defaultmixers.h"
+#include "recording/tformopcwindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+
+namespace {
+
+TEST_F(Options, WindowShowsTheOptions)
+{
+    auto o = options();
+    o->cbALLDriverChange(1);
+    TFormOpcWindow window(*o);
+    EXPECT_EQ(window.findChild<QComboBox *>()->count(), 4);
+    EXPECT_EQ(window.findChildren<QListWidget *>().first()->count(), 4); // "Gravação" and three inputs
+}
+
+TEST(DefaultMixers, VirtualCardsAreListedAfterTheRealOnes)
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("TIVORLINE_HOME");
+    qputenv("TIVORLINE_HOME", dir.path().toLocal8Bit());
+    ProfileFile(dir.filePath("VirtualCards.ini")).writeString(u"Simulador", u"Source", u"fifo:/tmp/x");
+    auto mixers = defaultMixers();
+    ASSERT_GE(mixers->deviceCount(), 1);
+    EXPECT_EQ(mixers->open(mixers->deviceCount() - 1)->productName(), "Simulador");
+    qputenv("TIVORLINE_HOME", saved);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Options, ChangesArrivingWhileEventsRunDoNotReenter)
+{
+    auto o = options();
+    // Queued before the change; runs inside it, while it lets events run.
+    QMetaObject::invokeMethod(o.get(), [&o] { o->cbALLDriverChange(3); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(o.get(), [&o] { o->TrackLBChange(77); }, Qt::QueuedConnection);
+    o->cbALLDriverChange(1);
+    EXPECT_EQ(o->captureDeviceNumber(), 2); // still "Placa Mute"
+    EXPECT_TRUE(o->inputListVisible());
+    EXPECT_EQ(o->inputList().size(), 4);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
