@@ -9,6 +9,7 @@
 #include "taudiomixer.h"
 
 #include "platform/dialogs.h"
+#include "platform/platformflags.h"
 
 #include <QObject>
 #include <QStringList>
@@ -26,7 +27,7 @@ class TFormOpc : public QObject {
 public:
     struct Settings {
         int pair = 0;               // 0: lines 1-2, 1: 3-4, 2: 5-6
-        bool selectsInputs = true;  // the older platforms' branch; true on Linux
+        bool selectsInputs = kSelectsRecordingInput; // the older platforms' branch
     };
 
     static constexpr int kVolumeUnit = 655; // a slider position in mixer units: 100 -> 65500
