@@ -97,6 +97,13 @@ AlsaMapping mapAlsaElements(const QList<AlsaElement> &elements)
 
 namespace {
 
+// The element's volume range on its capture or playback side.
+void volumeRange(snd_mixer_elem_t *e, bool captureSide, long *min, long *max)
+{
+    captureSide ? snd_mixer_selem_get_capture_volume_range(e, min, max)
+                : snd_mixer_selem_get_playback_volume_range(e, min, max);
+}
+
 class AlsaMixerDevice final : public MixerDevice {
 public:
     AlsaMixerDevice(snd_mixer_t *mixer, QString name) : mixer_(mixer), name_(std::move(name))
@@ -145,8 +152,7 @@ public:
         case AlsaBinding::Kind::CaptureVolume:
         case AlsaBinding::Kind::PlaybackVolume: {
             const bool captureSide = b->kind == AlsaBinding::Kind::CaptureVolume;
-            captureSide ? snd_mixer_selem_get_capture_volume_range(e, &min, &max)
-                        : snd_mixer_selem_get_playback_volume_range(e, &min, &max);
+            volumeRange(e, captureSide, &min, &max);
             for (int c = 0; c < channelsOf(at); ++c) {
                 long v = 0;
                 captureSide ? snd_mixer_selem_get_capture_volume(e, channels[c], &v)
@@ -180,8 +186,7 @@ public:
         case AlsaBinding::Kind::BoostGain: {
             long v = 0;
             const bool captureSide = snd_mixer_selem_has_capture_volume(e);
-            captureSide ? snd_mixer_selem_get_capture_volume_range(e, &min, &max)
-                        : snd_mixer_selem_get_playback_volume_range(e, &min, &max);
+            volumeRange(e, captureSide, &min, &max);
             captureSide ? snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &v)
                         : snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &v);
             values.append(v > min ? 1 : 0);
@@ -204,8 +209,7 @@ public:
         case AlsaBinding::Kind::CaptureVolume:
         case AlsaBinding::Kind::PlaybackVolume: {
             const bool captureSide = b->kind == AlsaBinding::Kind::CaptureVolume;
-            captureSide ? snd_mixer_selem_get_capture_volume_range(e, &min, &max)
-                        : snd_mixer_selem_get_playback_volume_range(e, &min, &max);
+            volumeRange(e, captureSide, &min, &max);
             for (int c = 0; c < values.size() && c < 2; ++c) {
                 const long v = min + (max - min) * std::clamp(values[c], 0, 65535) / 65535;
                 rc |= captureSide ? snd_mixer_selem_set_capture_volume(e, channels[c], v)
@@ -229,8 +233,7 @@ public:
             break;
         case AlsaBinding::Kind::BoostGain: {
             const bool captureSide = snd_mixer_selem_has_capture_volume(e);
-            captureSide ? snd_mixer_selem_get_capture_volume_range(e, &min, &max)
-                        : snd_mixer_selem_get_playback_volume_range(e, &min, &max);
+            volumeRange(e, captureSide, &min, &max);
             const long v = values.first() ? max : min;
             rc = captureSide ? snd_mixer_selem_set_capture_volume_all(e, v) : snd_mixer_selem_set_playback_volume_all(e, v);
             break;

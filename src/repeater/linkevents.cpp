@@ -2,19 +2,10 @@
 
 #include "tivorrepeater.h"
 
-#include <QJsonDocument>
-#include <QJsonArray>
-#include <QJsonValue>
+#include "platform/jsontext.h"
 
 namespace tivor::repeater {
 namespace {
-
-QString jsonString(const QString &text)
-{
-    // A one-element array lets QJsonDocument do the escaping.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 QString jsonValue(const QVariant &value)
 {
@@ -24,7 +15,7 @@ QString jsonValue(const QVariant &value)
     case QMetaType::Int:
         return QString::number(value.toInt());
     default:
-        return jsonString(value.toString());
+        return jsonQuoted(value.toString());
     }
 }
 
@@ -41,9 +32,9 @@ QString LinkEvent::toText() const
 
 QString LinkEvent::toJson() const
 {
-    QString out = QStringLiteral("{\"event\": ") + jsonString(name);
+    QString out = QStringLiteral("{\"event\": ") + jsonQuoted(name);
     for (const auto &[key, value] : params)
-        out += QStringLiteral(", ") + jsonString(key) + QStringLiteral(": ") + jsonValue(value);
+        out += QStringLiteral(", ") + jsonQuoted(key) + QStringLiteral(": ") + jsonValue(value);
     return out + u'}';
 }
 

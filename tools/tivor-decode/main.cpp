@@ -8,25 +8,14 @@
 // t is the block's start in seconds of audio, ch the WAV channel (0 left).
 #include "controls/decoderfile.h"
 #include "controls/streamanalyzer.h"
+#include "platform/jsontext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 
 using namespace tivor::controls;
-
-namespace {
-
-QString json(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -76,9 +65,9 @@ int main(int argc, char *argv[])
                           out += (head + QStringLiteral("\"dtmf\", \"key\": \"%1\"}\n").arg(QChar(key))).toUtf8();
                       for (const CallerId &id : r.callerIds) {
                           out += (head + QStringLiteral("\"callerid\", \"name\": %1, \"number\": %2, \"datetime\": %3}\n")
-                                             .arg(json(QString::fromLatin1(id.name)),
-                                                  json(QString::fromLatin1(id.callerNumber)),
-                                                  json(QString::fromLatin1(id.dateTime))))
+                                             .arg(tivor::jsonQuoted(QString::fromLatin1(id.name)),
+                                                  tivor::jsonQuoted(QString::fromLatin1(id.callerNumber)),
+                                                  tivor::jsonQuoted(QString::fromLatin1(id.dateTime))))
                                      .toUtf8();
                       }
                       const int tone = r.tones.empty() ? 0 : r.tones.front();
