@@ -1,0 +1,37 @@
+// What the line rules need from the rest of the monitor: the repeater
+// messages, the recording chain, the line's clearing, the mixer volume
+// and the watchdog. The monitor implements it; tests record the calls.
+#pragma once
+
+#include <QString>
+
+namespace tivor::monitor {
+
+// The switch of the "TCP/IP - Serviço Externo" page that gates a message.
+enum class EventSwitch {
+    Always,        // sent whenever the line's link is on
+    SendDtmf,      // "Teclas DTMF, digitadas e recebidas, em tempo real"
+    SendFormatted, // "Número identificado formatado -> tipo+ddd+fone: x(xx)xxxx-xxxx "
+    IndexPhone,    // "DDD+Fone sem formatação (para pesquisa em base de dados)"
+    Ring,          // "RING (toque da campainha) e DIALTONE (tom de discar) "
+    DialledNumber, // "Número chamado (chamadas efetuadas)"
+    FileName,      // the name of the recording file
+};
+
+class LineHooks {
+public:
+    virtual ~LineHooks() = default;
+    // line: 1 or 2 of the pair. The monitor sends only while the line's
+    // link is on and the switch is ticked.
+    virtual void send(int line, const QString &text, EventSwitch gate) = 0;
+    virtual void stopRecording(int line, const QString &reason) = 0;
+    virtual void resumeRecording(int line) = 0;
+    virtual void startArming(int line) = 0; // the arming timer of the recording rules
+    virtual void stopArming(int line) = 0;
+    virtual void clearLine(int line) = 0;   // "Limpar": the line's call is forgotten
+    virtual void applyVolume() = 0;         // the volume slider, once more, to the mixer
+    virtual void autoVolume(int line, int levelDb) = 0; // a dial tone was read at this level
+    virtual void resetWatchdog() = 0;
+};
+
+} // namespace tivor::monitor

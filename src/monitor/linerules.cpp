@@ -1,0 +1,299 @@
+#include "linerules.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tivor::monitor {
+
+LineRules::LineRules(int line, const LineTraits &traits, LineData &data, const LineSettings &settings,
+                     LineHooks &hooks, QObject *parent)
+    : QObject(parent), line_(line), traits_(traits), data_(data), settings_(settings), hooks_(hooks)
+{
+    // Reactions to the boxes, as the window's change events had them.
+    connect(&boxes_.ring, &TextField::changed, this, [this](const QString &count) {
+        if (count.isEmpty() || count == u"0")
+            return;
+        hooks_.send(line_, prefix() + QStringLiteral("RING_COUNT->") + count, EventSwitch::Ring);
+        data_.recording.voiceArmed = false;
+        hooks_.stopArming(line_);
+    });
+    connect(&boxes_.hook, &TextField::changed, this, [this](const QString &text) {
+        if (text == u"OFF HOOK")
+            hooks_.send(line_, prefix() + QStringLiteral("STATUS_OFF_HOOK"), EventSwitch::Ring);
+        else if (text == u"ON HOOK")
+            hooks_.send(line_, prefix() + QStringLiteral("STATUS_ON_HOOK"), EventSwitch::Ring);
+    });
+    connect(&boxes_.level, &TextField::changed, this, [this] { hooks_.resetWatchdog(); });
+    connect(&boxes_.freq1, &TextField::changed, this, [this](const QString &text) {
+        bool ok = false;
+        const double f = text.toDouble(&ok);
+        if (ok && f > 400 && f < 455) {
+            data_.recording.armTicks = 0;
+            hooks_.autoVolume(line_, data_.supervision.level);
+        }
+    });
+}
+
+void LineRules::setBufferChoice(int choice)
+{
+    static const int holds[] = {25, 50, 200};
+    static const int factors[] = {3, 6, 9};
+    const int c = std::clamp(choice, 0, 2);
+    data_.supervision.dialToneHold = holds[c];
+    data_.supervision.quietFactor = factors[c];
+}
+
+void LineRules::start(bool firstStart)
+{
+    Supervision &s = data_.supervision;
+    s.lastLevel = -60;
+    s.freq1 = s.freq2 = 0;
+    s.quietDone = true;
+    s.autoVolumeCount = 0;
+    s.autoVolumeDone = false;
+    boxes_.toneLabel.setText(QStringLiteral("Normal"));
+    if (line_ == 1) {
+        s.ringCount = 0;
+        s.sinceRing = 0;
+    }
+    if (firstStart) {
+        s.dialToneArmed = 2;
+        s.rearmToneArmed = 0;
+    }
+}
+
+void LineRules::clearStatus()
+{
+    boxes_.status.clear();
+    boxes_.freq1.clear();
+    boxes_.freq2.clear();
+}
+
+void LineRules::onPeak(float value)
+{
+    if (line_ == 2 && settings_.lineCount == 1)
+        return;
+    Supervision &s = data_.supervision;
+    RecordingState &r = data_.recording;
+
+    // 1. A hang-up while recording: quiet after the handset went down.
+    if (r.hangUpPending && r.recActive && s.level < -30)
+        ++r.hangUpQuiet;
+    if (r.hangUpPending && r.hangUpQuiet > 15) {
+        r.hangUpPending = false;
+        r.hangUpQuiet = 0;
+        hooks_.stopRecording(line_, QStringLiteral("Gancho"));
+    }
+    if (r.hangUpQuiet > 20 || s.freq1 > 350 || s.freq2 > 350) {
+        r.hangUpPending = false;
+        r.hangUpQuiet = 0;
+    }
+
+    // 2. The level, rounded to the nearest integer, ties to even.
+    s.level = static_cast<int>(std::nearbyint(value));
+    boxes_.level.setText(QString::number(s.level));
+    s.lastLevel = s.level;
+
+    // 3. Automatic volume, once per Start, when a voice-level signal shows up.
+    if (++s.autoVolumeCount > 100 && s.level >= -39) {
+        s.autoVolumeCount = 1001;
+        if (!s.autoVolumeDone) {
+            s.autoVolumeDone = true;
+            hooks_.applyVolume();
+        }
+    }
+
+    // 4. The window in which a second dial-tone report confirms the first.
+    if (s.dialToneHits > 0 && ++s.dialToneWindow > 20) {
+        s.dialToneHits = 0;
+        s.dialToneWindow = 0;
+    }
+
+    // 5. A dial tone keeps the recording from arming.
+    if (s.freq1 > 400 && s.freq1 < 450 && s.freq2 == 0)
+        r.armTicks = 0;
+
+    // 6.-8. The quiet rule re-arms the dial-tone rule once the line has
+    // been quiet long enough since the last dial tone.
+    if (s.loudness > 30) {
+        s.quietLimit = s.loudness / 13;
+        s.quietCount = 0;
+    }
+    if (value < traits_.usbQuietBelowDb && settings_.usbCodecDetected)
+        s.quietFactor = 2;
+    if (!settings_.usbCodecDetected && value > -30)
+        s.quietCount = 0;
+    if ((!settings_.offHookRecording || value > s.quietLimit) && s.loudness < s.quietLimit && !s.quietDone) {
+        if (2 * s.quietFactor < ++s.quietCount) {
+            s.dialToneArmed = 2;
+            s.rearmToneArmed = 0;
+            boxes_.toneLabel.setText(QStringLiteral("Normal"));
+            s.quietDone = true;
+            r.voiceHits = 0;
+        }
+    }
+
+    // 9. Voice: keeps a recording alive, resumes a paused one, arms a new one.
+    if (s.level >= -29 && s.freq1 > 300) {
+        if (r.recActive)
+            r.silenceSeconds = 0;
+        if (r.recPaused)
+            hooks_.resumeRecording(line_);
+    }
+    if (s.level >= -34 && traits_.identifiedResetByVoiceInNormalMode)
+        s.identifiedCount = 0;
+    if (s.level >= -34 && (s.freq1 > 350 || (s.freq2 > 350 && settings_.autoRecording))) {
+        r.silenceSeconds = 0;
+        if (++r.voiceHits > 10)
+            r.voiceHits = 0;
+        s.quietCount = 0;
+        if (r.recPaused) {
+            hooks_.resumeRecording(line_);
+        } else {
+            r.voiceArmed = true;
+            hooks_.startArming(line_);
+        }
+    }
+
+    // 10.-11.
+    s.loudness = 50 - std::abs(s.level);
+    if (s.ringSeen)
+        ++s.sinceRing;
+
+    // 12. Ringing ends 100 events after the last ring report.
+    if (s.lineState == LineState::Ringing) {
+        ++s.ringingCount;
+        if ((s.ringingCount == 21 || s.ringingCount == 61) && traits_.ringTimeoutClearsStatus)
+            clearStatus();
+        if (s.ringingCount > 100) {
+            s.lineState = LineState::Ready;
+            s.ringCount = 0;
+            boxes_.ring.setText(QStringLiteral("0"));
+        }
+    }
+
+    // 13. The DialTone state lasts dialToneHold events.
+    if (s.lineState == LineState::DialTone && ++s.dialToneCount > s.dialToneHold) {
+        s.lineState = LineState::Waiting;
+        s.dialToneCount = 0;
+        if (traits_.dialToneTimeoutClearsStatus)
+            clearStatus();
+    }
+
+    // 14. An identified number that nothing followed is cancelled.
+    if (s.lineState == LineState::Identified && ++s.identifiedCount > 75)
+        cancelIdentified();
+}
+
+void LineRules::cancelIdentified()
+{
+    Supervision &s = data_.supervision;
+    NumberState &n = data_.number;
+    s.identifiedCount = 0;
+    n.rawDigits.clear();
+    n.callerIdActive = false;
+    s.lineState = LineState::Dialling;
+    clearStatus();
+    boxes_.digits.clear();
+    n.parts = {};
+    n.formattedNumber.clear();
+    hooks_.send(line_, prefix() + QStringLiteral("ID_CANCELED->"), EventSwitch::Always);
+}
+
+void LineRules::onSpectrum(double first, double second)
+{
+    if (line_ == 2 && settings_.lineCount == 1)
+        return;
+    Supervision &s = data_.supervision;
+    hooks_.resetWatchdog();
+    s.freq1 = first;
+    s.freq2 = second;
+    boxes_.freq1.setText(QString::number(std::lround(first)));
+    boxes_.freq2.setText(QString::number(std::lround(second)));
+    // A click of the handset: off hook.
+    if (first > 15 && first < 150 && settings_.offHookRecording && s.lineState != LineState::Ringing) {
+        s.dialToneArmed = 2;
+        s.rearmToneArmed = 0;
+        boxes_.toneLabel.setText(QStringLiteral("Normal"));
+        s.quietDone = true;
+        boxes_.status.setText(QStringLiteral("OFF_HOOK"));
+        boxes_.hook.setText(QStringLiteral("OFF_HOOK"));
+        if (data_.recording.recActive) {
+            data_.recording.hangUpPending = true;
+            data_.recording.hangUpQuiet = 0;
+        } else if (!data_.number.callerIdActive) {
+            boxes_.digits.clear();
+            hooks_.clearLine(line_);
+        }
+    }
+}
+
+void LineRules::onTone(int identifier)
+{
+    if (line_ == 2 && settings_.lineCount == 1)
+        return;
+    if (data_.supervision.dialToneArmed != 2)
+        return;
+    if (identifier == 1 || (identifier == 2 && traits_.dialToneAcceptsIdentifier2))
+        dialTone(identifier);
+    else if (identifier == 3 || identifier == 4)
+        ring();
+}
+
+void LineRules::dialTone(int identifier)
+{
+    Supervision &s = data_.supervision;
+    RecordingState &r = data_.recording;
+    if (s.dialToneHits == 0)
+        s.dialToneWindow = 0;
+    if (++s.dialToneHits < 2)
+        return;
+    // The second report within the window: a dial tone.
+    s.dialToneHits = 0;
+    s.dialToneWindow = 0;
+    s.identifiedCount = 0;
+    boxes_.status.setText(QStringLiteral("DIALTONE"));
+    boxes_.digits.clear();
+    NumberState &n = data_.number;
+    n.rawDigits.clear();
+    n.plainDigits.clear();
+    n.dialledNumber.clear();
+    n.formattedNumber.clear();
+    r.voiceHits = r.armTicks = r.silenceSeconds = 0;
+    s.dialToneCount = 0;
+    s.ringSeen = false;
+    s.lineState = LineState::DialTone;
+    s.quietDone = false;
+    s.dialToneArmed = 0;
+    hooks_.stopArming(line_);
+    if (r.recActive && settings_.autoRecording && settings_.dialToneStopsRecording)
+        hooks_.stopRecording(line_, QStringLiteral("DialTom (%1)").arg(identifier));
+    hooks_.send(line_, prefix() + QStringLiteral("STATUS_DIALTONE"), EventSwitch::Ring);
+    boxes_.hook.clear();
+}
+
+void LineRules::ring()
+{
+    Supervision &s = data_.supervision;
+    RecordingState &r = data_.recording;
+    s.ringSeen = false;
+    r.armTicks = r.voiceHits = 0;
+    boxes_.status.setText(QString::fromLatin1(traits_.ringWord));
+    if (s.ringCount == 0)
+        s.ringCount = 1;
+    if (s.sinceRing > 20)
+        ++s.ringCount; // a new burst after a pause
+    boxes_.ring.setText(QString::number(s.ringCount));
+    s.ringSeen = true;
+    s.lineState = LineState::Ringing;
+    s.sinceRing = s.ringingCount = 0;
+    r.silenceSeconds = 0;
+    boxes_.stopTime.setText(QStringLiteral("00"));
+    r.voiceArmed = false;
+    const bool numberHeld = !data_.number.formattedNumber.isEmpty();
+    if (r.recActive && settings_.autoRecording && settings_.ringStopsRecording && !data_.number.callerIdActive
+        && !settings_.offHookRecording && !(traits_.ringStopsOnlyWithoutNumber && numberHeld))
+        hooks_.stopRecording(line_, QStringLiteral("Ring"));
+}
+
+} // namespace tivor::monitor

@@ -1,0 +1,77 @@
+// The line state machine of one line: from the level, spectrum and tone
+// events of its decoder to the line's state, ring count, dial tone and
+// off-hook, and the messages and recording commands they cause. Every
+// threshold counts level events of this line, not seconds.
+//
+// The rules of line 1 of the monitor of lines 1 and 2 are the reference;
+// line 2 and the other monitors differ by the table of LineTraits.
+#pragma once
+
+#include "linehooks.h"
+#include "linestate.h"
+#include "monitortraits.h"
+#include "textfield.h"
+
+#include <QObject>
+
+namespace tivor::monitor {
+
+// The monitor's settings the rules read.
+struct LineSettings {
+    bool offHookRecording = false;       // "CheckOffHook"
+    bool autoRecording = false;          // "CheckAutoRec"
+    bool dialToneStopsRecording = true;  // "CheckOffTom"
+    bool ringStopsRecording = false;     // "CheckOffRing"
+    bool usbCodecDetected = false;
+    int lineCount = 2;
+};
+
+// The line's boxes that the rules write.
+struct LineBoxes {
+    TextField status;    // edSTATUS: event words
+    TextField hook;      // the hidden hook box
+    TextField ring;      // edRing: the ring count
+    TextField level;     // edDB
+    TextField freq1;
+    TextField freq2;
+    TextField digits;    // EdSeq
+    TextField toneLabel; // the diagnostics tone label
+    TextField stopTime;  // the recording stop-time label
+};
+
+class LineRules : public QObject {
+    Q_OBJECT
+public:
+    LineRules(int line, const LineTraits &traits, LineData &data, const LineSettings &settings, LineHooks &hooks,
+              QObject *parent = nullptr);
+
+    LineBoxes &boxes() { return boxes_; }
+    const LineBoxes &boxes() const { return boxes_; }
+
+    // The dial-tone hold and quiet factor of buffer choice 0, 1, 2.
+    void setBufferChoice(int choice);
+    // Start: levels -60, frequencies 0, quiet done, auto volume to redo.
+    void start(bool firstStart);
+
+    void onPeak(float value);
+    void onSpectrum(double first, double second);
+    void onTone(int identifier);
+
+    // The status box emptied, and with it the two frequency boxes.
+    void clearStatus();
+
+private:
+    QString prefix() const { return QStringLiteral("L%1_").arg(traits_.absoluteLine); }
+    void dialTone(int identifier);
+    void ring();
+    void cancelIdentified();
+
+    int line_;
+    const LineTraits &traits_;
+    LineData &data_;
+    const LineSettings &settings_;
+    LineHooks &hooks_;
+    LineBoxes boxes_;
+};
+
+} // namespace tivor::monitor
