@@ -32,6 +32,12 @@ public:
     virtual void applyVolume() = 0;         // the volume slider, once more, to the mixer
     virtual void autoVolume(int line, int levelDb) = 0; // a dial tone was read at this level
     virtual void resetWatchdog() = 0;
+
+    // For the identification of an incoming number.
+    virtual void writeTextFiles(int line, const QString &numberIndex) = 0; // "Gerar arquivos txt ..."
+    virtual void checkPrivateNumbers() = 0; // both lines of the pair against the private list
+    virtual QString callStartTime(int line) = 0; // set when the line's recording starts
+    virtual QString recordIdentifier(int line) = 0;
 };
 
 } // namespace tivor::monitor

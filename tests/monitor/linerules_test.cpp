@@ -1,5 +1,7 @@
 // The line state machine, driven event by event: dial tone, rings,
 // timeouts counted in level events, off-hook by spectrum.
+#include "recordinghooks.h"
+
 #include "monitor/linerules.h"
 #include "support/qtprinters.h"
 
@@ -10,23 +12,6 @@
 using namespace tivor::monitor;
 
 namespace {
-
-class RecordingHooks : public LineHooks {
-public:
-    void send(int line, const QString &text, EventSwitch) override { calls << QString("send %1 %2").arg(line).arg(text); }
-    void stopRecording(int line, const QString &reason) override { calls << QString("stop %1 %2").arg(line).arg(reason); }
-    void resumeRecording(int line) override { calls << QString("resume %1").arg(line); }
-    void startArming(int) override { ++armings; }
-    void stopArming(int) override {}
-    void clearLine(int line) override { calls << QString("clear %1").arg(line); }
-    void applyVolume() override { calls << "volume"; }
-    void autoVolume(int, int) override {}
-    void resetWatchdog() override { ++watchdogResets; }
-
-    QStringList calls;
-    int armings = 0;
-    int watchdogResets = 0;
-};
 
 class Line : public ::testing::Test {
 protected:
