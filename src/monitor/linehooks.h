@@ -38,6 +38,10 @@ public:
     virtual void checkPrivateNumbers() = 0; // both lines of the pair against the private list
     virtual QString callStartTime(int line) = 0; // set when the line's recording starts
     virtual QString recordIdentifier(int line) = 0;
+
+    // A dialled number was completed: a recording in progress takes the
+    // name of the dialled call, or a recording starts.
+    virtual void dialledCall(int line, const QString &area, const QString &phone) = 0;
 };
 
 } // namespace tivor::monitor

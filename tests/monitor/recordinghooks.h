@@ -22,6 +22,10 @@ public:
     void checkPrivateNumbers() override { calls << "private"; }
     QString callStartTime(int) override { return "09:15:00"; }
     QString recordIdentifier(int) override { return "R0001"; }
+    void dialledCall(int line, const QString &area, const QString &phone) override
+    {
+        calls << QString("dialled %1 (%2)%3").arg(line).arg(area, phone);
+    }
 
     QStringList calls;
     int armings = 0;

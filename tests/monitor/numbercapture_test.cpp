@@ -1,0 +1,152 @@
+// Number capture on line 1: DTMF caller IDs, dialled numbers completed
+// by the idle timer, "0" as "A", special prefixes and a second caller ID.
+#include "recordinghooks.h"
+
+#include "monitor/numbercapture.h"
+#include "support/fakeclock.h"
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace tivor;
+using namespace tivor::monitor;
+
+namespace {
+
+class Capture : public ::testing::Test {
+protected:
+    Capture()
+        : rules(1, traitsOfPair(0).lines[0], data, lineSettings, hooks),
+          identification(1, traitsOfPair(0), data, settings, hooks, clock),
+          capture(1, traitsOfPair(0), data, rules, identification, settings, lineSettings, hooks, clock)
+    {
+        data.supervision.level = -12;
+    }
+
+    void keys(const char *sequence)
+    {
+        for (const char *k = sequence; *k; ++k)
+            capture.onDtmf(*k);
+    }
+    QStringList sent() const { return hooks.calls.filter("send "); }
+    const QString &digits() { return identification.boxes().digits.text(); }
+
+    LineData data;
+    LineSettings lineSettings;
+    IdentificationSettings settings{"21", true};
+    RecordingHooks hooks;
+    test::FakeClock clock;
+    LineRules rules;
+    Identification identification;
+    NumberCapture capture;
+};
+
+TEST_F(Capture, KeysTooQuietAreLost)
+{
+    data.supervision.level = -16;
+    keys("1133");
+    EXPECT_EQ(capture.boxes().keyLog.text(), "");
+    EXPECT_EQ(digits(), "");
+    EXPECT_TRUE(hooks.calls.isEmpty());
+}
+
+TEST_F(Capture, DtmfCallerIdIsIdentified)
+{
+    settings.noCallType = false; // the call type comes from the exchange
+    keys("A");
+    EXPECT_EQ(rules.boxes().status.text(), "BINAGEM");
+    EXPECT_EQ(data.supervision.lineState, LineState::Identified);
+    keys("81133334444C");
+    EXPECT_EQ(digits(), "8(11)3333-4444");
+    EXPECT_EQ(data.supervision.lineState, LineState::Ready);
+    EXPECT_EQ(sent().first(), "send 1 L1_DMTFKEY_INIT->A");
+    EXPECT_TRUE(sent().contains("send 1 L1_NUMBER_FORMAT_DTMF->8(11)3333-4444"));
+}
+
+TEST_F(Capture, ShortCallerIdIsNotFormatted)
+{
+    keys("A12C");
+    EXPECT_EQ(digits(), "A12C");
+    EXPECT_FALSE(sent().join(' ').contains("NUMBER_FORMAT"));
+}
+
+TEST_F(Capture, DialledNumberCompletesFiveSecondsAfterTheLastKey)
+{
+    keys("1133334444");
+    EXPECT_EQ(digits(), "1133334444");
+    EXPECT_EQ(rules.boxes().status.text(), "DISCANDO...");
+    clock.advance(4000);
+    EXPECT_FALSE(data.number.dialledCall);
+    clock.advance(1000);
+    EXPECT_TRUE(data.number.dialledCall);
+    EXPECT_EQ(digits(), "3333-4444");
+    EXPECT_EQ(sent().last(), "send 1 L1_NUMBER_FORMAT_DTMF->(11)3333-4444");
+    EXPECT_EQ(hooks.calls.last(), "dialled 1 (11)3333-4444");
+}
+
+TEST_F(Capture, EightDigitsTakeTheLocalAreaCode)
+{
+    keys("33334444");
+    clock.advance(5000);
+    EXPECT_EQ(sent().last(), "send 1 L1_NUMBER_FORMAT_DTMF->(21)3333-4444");
+}
+
+TEST_F(Capture, ZeroThenAnyKeyStartsACallerId)
+{
+    keys("0");
+    keys("8");
+    EXPECT_EQ(rules.boxes().status.text(), "BINAGEM");
+    EXPECT_TRUE(data.number.callerIdActive);
+}
+
+TEST_F(Capture, SevenDigitsOrASpecialPrefixNeverComplete)
+{
+    keys("3333444");
+    clock.advance(10'000);
+    EXPECT_FALSE(data.number.dialledCall);
+
+    Capture::TearDown();
+    LineData other;
+    other.supervision.level = -12;
+    // 0 8 0 0 on a monitor without the "0 as A" rule: the special prefix.
+    LineRules r(1, traitsOfPair(1).lines[0], other, lineSettings, hooks);
+    Identification id(1, traitsOfPair(1), other, settings, hooks, clock);
+    NumberCapture c(1, traitsOfPair(1), other, r, id, settings, lineSettings, hooks, clock);
+    for (char k : std::string("08001234567"))
+        c.onDtmf(k);
+    clock.advance(10'000);
+    EXPECT_FALSE(other.number.dialledCall);
+}
+
+TEST_F(Capture, LeadingZerosOfADialledNumberAreDropped)
+{
+    data.number.rawDigits = "1"; // a sequence already under way: no "0 as A"
+    keys("0011");
+    EXPECT_EQ(data.number.plainDigits, "11");
+}
+
+TEST_F(Capture, SecondCallerIdDuringAnIdentifiedCall)
+{
+    settings.noCallType = false;
+    keys("A81133334444C");
+    data.recording.recActive = true;
+    hooks.calls.clear();
+    keys("A82133335555");
+    EXPECT_TRUE(capture.state().waitingIdActive);
+    const qsizetype before = hooks.calls.size();
+    keys("C");
+    EXPECT_FALSE(capture.state().waitingIdActive);
+    EXPECT_EQ(hooks.calls.value(before), "stop 1 Binagem");
+    EXPECT_EQ(digits(), "8(21)3333-5555");
+}
+
+TEST_F(Capture, FskCallerId)
+{
+    capture.onCallerId("MARIA", "1133334444", "12121550");
+    EXPECT_EQ(capture.boxes().fskName.text(), "MARIA");
+    EXPECT_EQ(identification.boxes().fskNumber.text(), "8(11)3333-4444");
+    EXPECT_TRUE(data.number.callerIdActive);
+    EXPECT_EQ(sent().first(), "send 1 L1_CALLER_FSK->");
+}
+
+} // namespace
