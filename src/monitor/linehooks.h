@@ -16,6 +16,8 @@ enum class EventSwitch {
     Ring,          // "RING (toque da campainha) e DIALTONE (tom de discar) "
     DialledNumber, // "Número chamado (chamadas efetuadas)"
     FileName,      // the name of the recording file
+    DialledAndDtmf,      // "Número chamado" and the DTMF switch
+    DialledAndFormatted, // "Número chamado" and the formatted-number switch
 };
 
 class LineHooks {
@@ -42,6 +44,9 @@ public:
     // A dialled number was completed: a recording in progress takes the
     // name of the dialled call, or a recording starts.
     virtual void dialledCall(int line, const QString &area, const QString &phone) = 0;
+    // How long the line's recording in progress has run.
+    virtual int recordingSeconds(int line) = 0;
+    virtual bool isPrivateNumber(const QString &number) = 0;
 };
 
 } // namespace tivor::monitor

@@ -103,10 +103,15 @@ void LineRules::onPeak(float value)
         }
     }
 
-    // 4. The window in which a second dial-tone report confirms the first.
+    // 4. The window in which a second dial-tone report confirms the first
+    // (and, on lines 3-6, three re-arm tones confirm a re-armed line).
     if (s.dialToneHits > 0 && ++s.dialToneWindow > 20) {
         s.dialToneHits = 0;
         s.dialToneWindow = 0;
+    }
+    if (rearmHits_ > 0 && ++rearmWindow_ > 30) {
+        rearmHits_ = 0;
+        rearmWindow_ = 0;
     }
 
     // 5. A dial tone keeps the recording from arming.
@@ -114,8 +119,18 @@ void LineRules::onPeak(float value)
         r.armTicks = 0;
 
     // 6.-8. The quiet rule re-arms the dial-tone rule once the line has
-    // been quiet long enough since the last dial tone.
-    if (s.loudness > 30) {
+    // been quiet long enough since the last dial tone. Lines 3-6 judge
+    // quiet by the user's off-hook level: below it plus 2 dB.
+    if (traits_.quietByOffHookLevel) {
+        s.quietLimit = settings_.offHookLevelDb + 2;
+        // The yellow box follows the level at rest, every 20 events.
+        if (boxes_.reference.text() != QString::number(s.level) && ++referenceMisses_ >= 20) {
+            boxes_.reference.setText(QString::number(s.level));
+            referenceMisses_ = 0;
+        }
+    }
+    const bool quietNow = traits_.quietByOffHookLevel ? s.level < s.quietLimit : s.loudness < s.quietLimit;
+    if (!traits_.quietByOffHookLevel && s.loudness > 30) {
         s.quietLimit = s.loudness / 13;
         s.quietCount = 0;
     }
@@ -123,7 +138,7 @@ void LineRules::onPeak(float value)
         s.quietFactor = 2;
     if (!settings_.usbCodecDetected && value > -30)
         s.quietCount = 0;
-    if ((!settings_.offHookRecording || value > s.quietLimit) && s.loudness < s.quietLimit && !s.quietDone) {
+    if ((!settings_.offHookRecording || value > s.quietLimit) && quietNow && !s.quietDone) {
         if (2 * s.quietFactor < ++s.quietCount) {
             s.dialToneArmed = 2;
             s.rearmToneArmed = 0;
@@ -228,10 +243,36 @@ void LineRules::onSpectrum(double first, double second)
     }
 }
 
+void LineRules::armRearmTone()
+{
+    data_.supervision.rearmToneArmed = 2;
+    boxes_.toneLabel.setText(QStringLiteral("Rearme"));
+}
+
+void LineRules::rearmTone()
+{
+    if (rearmHits_ == 0)
+        rearmWindow_ = 0;
+    if (++rearmHits_ < 3)
+        return;
+    rearmHits_ = 0;
+    rearmWindow_ = 0;
+    Supervision &s = data_.supervision;
+    s.rearmToneArmed = 0;
+    boxes_.status.setText(QStringLiteral("REARMADO"));
+    s.identifiedCount = 0;
+    if (data_.recording.recActive && settings_.autoRecording && settings_.dialToneStopsRecording)
+        hooks_.stopRecording(line_, QStringLiteral("Tom de Rearme"));
+    else
+        hooks_.clearLine(line_);
+}
+
 void LineRules::onTone(int identifier)
 {
     if (line_ == 2 && settings_.lineCount == 1)
         return;
+    if (identifier == 1 && data_.supervision.rearmToneArmed == 2 && traits_.quietByOffHookLevel)
+        rearmTone();
     if (data_.supervision.dialToneArmed != 2)
         return;
     if (identifier == 1 || (identifier == 2 && traits_.dialToneAcceptsIdentifier2))

@@ -24,6 +24,8 @@ struct LineSettings {
     bool ringStopsRecording = false;     // "CheckOffRing"
     bool usbCodecDetected = false;
     int lineCount = 2;
+    int offHookLevelDb = -55;            // lines 3-6: "OffHook1"/"OffHook2"
+    bool newCallStopsRecording = true;   // "CheckOffDial"
 };
 
 // The line's boxes that the rules write.
@@ -37,6 +39,7 @@ struct LineBoxes {
     TextField digits;    // EdSeq
     TextField toneLabel; // the diagnostics tone label
     TextField stopTime;  // the recording stop-time label
+    TextField reference; // lines 3-6: the yellow box, the level at rest
 };
 
 class LineRules : public QObject {
@@ -59,12 +62,19 @@ public:
 
     // The status box emptied, and with it the two frequency boxes.
     void clearStatus();
+    // Lines 3-6: a dialled number was accepted; three dial tones within 30
+    // events now mean the exchange re-armed the line.
+    void armRearmTone();
 
 private:
     QString prefix() const { return QStringLiteral("L%1_").arg(traits_.absoluteLine); }
     void dialTone(int identifier);
     void ring();
     void cancelIdentified();
+    void rearmTone();
+    int referenceMisses_ = 0;
+    int rearmHits_ = 0;
+    int rearmWindow_ = 0;
 
     int line_;
     const LineTraits &traits_;

@@ -28,6 +28,7 @@ struct LineTraits {
     bool lettersDialledCallRecord = false; // line 2: the "Efetuada" record on completion
     bool hyphenAfterFirstOfNine = false;   // line 2: 9-8765-4321
     bool ringStopsOnlyWithoutNumber = false; // line 2: a ring stops a recording only with no number held
+    bool quietByOffHookLevel = false;        // lines 3-6: quiet below the user's off-hook level
 };
 
 struct MonitorTraits {
@@ -61,6 +62,7 @@ inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5
         LineTraits t;
         t.absoluteLine = absolute;
         t.minKeyLevelDb = minLevel;
+        t.quietByOffHookLevel = true;
         return t;
     };
     static const std::array<MonitorTraits, 3> table = {{

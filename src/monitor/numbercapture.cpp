@@ -125,6 +125,10 @@ void NumberCapture::onDtmf(int keyCode)
     }
 
     // 9. Dialled-number rules.
+    if (monitor_.reexaminesDialledNumber) {
+        reexamineDialled();
+        return;
+    }
     if (n.dialledCall || !monitor_.hasCompletionTimer)
         return;
     if (!n.callerIdActive && n.plainDigits.size() > 2) {
@@ -212,6 +216,61 @@ void NumberCapture::completionTick()
                 prefix() + QStringLiteral("NUMBER_FORMAT_DTMF->") + operatorText + u'(' + state_.area + u')' + phone,
                 EventSwitch::SendFormatted);
     hooks_.dialledCall(line_, state_.area, phone);
+}
+
+// Lines 3-6: no completion timer; every key looks again at the digits.
+void NumberCapture::reexamineDialled()
+{
+    NumberState &n = data_.number;
+    RecordingState &r = data_.recording;
+    QString p = n.plainDigits;
+    if (n.callerIdActive || p.size() < 8 || p.size() > 13 || hooks_.isPrivateNumber(p))
+        return;
+    if (r.recActive && hooks_.recordingSeconds(line_) < 20 && lineSettings_.newCallStopsRecording)
+        hooks_.stopRecording(line_, QStringLiteral("Nova chamada"));
+    if (p.startsWith(u'0'))
+        p.remove(0, 1);
+    const auto digit = [&p](int i) { return p[i].digitValue(); };
+    QString op = QStringLiteral("00"), area = settings_.dddLocal, phone;
+    if (p.size() == 12) {
+        op = p.left(2);
+        area = p.mid(2, 2);
+        phone = p.mid(4);
+    } else if (p.size() == 10 && digit(2) > 6) {
+        area = p.left(2);
+        phone = p.mid(2);
+    } else if (p.size() == 8 && ((digit(0) >= 2 && digit(0) <= 6 && digit(2) < 7) || digit(0) > 6)) {
+        phone = p;
+    } else if (p.size() == 9 && digit(0) == 0) {
+        phone = p.mid(1);
+    } else {
+        return; // shown as typed, nothing sent
+    }
+    if (r.recActive)
+        hooks_.stopRecording(line_, QStringLiteral("Nova chamada"));
+    rules_.armRearmTone();
+    n.dialledCall = true;
+    state_.operatorCode = op;
+    state_.area = area;
+    state_.phone = hyphenatePhone(phone);
+    state_.areaPhone = area + phone;
+    identification_.boxes().digits.setText(state_.phone);
+    CallRecord record;
+    record.channel = traits_.absoluteLine;
+    record.operatorCode = op;
+    record.ddd = area;
+    record.phone = state_.phone;
+    record.name = QStringLiteral("Desconhecido-") + area + state_.phone;
+    record.city = QStringLiteral("Não cadastrada");
+    record.country = QStringLiteral("??");
+    record.status = QStringLiteral("Efetuada");
+    for (const QString &message : callDataBlock(record, clock_.now().date()))
+        hooks_.send(line_, message, EventSwitch::DialledNumber);
+    hooks_.send(line_, prefix() + QStringLiteral("STATUS_DIALLING->"), EventSwitch::DialledAndDtmf);
+    hooks_.send(line_,
+                prefix() + QStringLiteral("NUMBER_FORMAT_DTMF->") + (op == u"00" ? QString() : op) + u'(' + area + u')'
+                    + state_.phone,
+                EventSwitch::DialledAndFormatted);
 }
 
 void NumberCapture::onCallerId(const QString &name, const QString &number, const QString &dateTime)

@@ -44,6 +44,7 @@ public:
 
 private:
     void completionTick();
+    void reexamineDialled();
     QString prefix() const { return QStringLiteral("L%1_").arg(traits_.absoluteLine); }
 
     int line_;

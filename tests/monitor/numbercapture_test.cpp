@@ -105,17 +105,13 @@ TEST_F(Capture, SevenDigitsOrASpecialPrefixNeverComplete)
     clock.advance(10'000);
     EXPECT_FALSE(data.number.dialledCall);
 
-    Capture::TearDown();
-    LineData other;
-    other.supervision.level = -12;
-    // 0 8 0 0 on a monitor without the "0 as A" rule: the special prefix.
-    LineRules r(1, traitsOfPair(1).lines[0], other, lineSettings, hooks);
-    Identification id(1, traitsOfPair(1), other, settings, hooks, clock);
-    NumberCapture c(1, traitsOfPair(1), other, r, id, settings, lineSettings, hooks, clock);
-    for (char k : std::string("08001234567"))
-        c.onDtmf(k);
+    // After a "*" the "0" is not an "A": 0 8 0 ... is the special prefix.
+    data.number = {};
+    keys("*08001234567");
+    EXPECT_EQ(data.number.plainDigits, "08001234567");
+    EXPECT_TRUE(capture.state().specialPrefix);
     clock.advance(10'000);
-    EXPECT_FALSE(other.number.dialledCall);
+    EXPECT_FALSE(data.number.dialledCall);
 }
 
 TEST_F(Capture, LeadingZerosOfADialledNumberAreDropped)
@@ -147,6 +143,79 @@ TEST_F(Capture, FskCallerId)
     EXPECT_EQ(identification.boxes().fskNumber.text(), "8(11)3333-4444");
     EXPECT_TRUE(data.number.callerIdActive);
     EXPECT_EQ(sent().first(), "send 1 L1_CALLER_FSK->");
+}
+
+} // namespace
+
+namespace {
+
+// Lines 3-6 look at a dialled number again on every key.
+class CaptureLineThree : public ::testing::Test {
+protected:
+    CaptureLineThree()
+        : rules(1, traitsOfPair(1).lines[0], data, lineSettings, hooks),
+          identification(1, traitsOfPair(1), data, settings, hooks, clock),
+          capture(1, traitsOfPair(1), data, rules, identification, settings, lineSettings, hooks, clock)
+    {
+        data.supervision.level = -12;
+    }
+    void keys(const char *sequence)
+    {
+        for (const char *k = sequence; *k; ++k)
+            capture.onDtmf(*k);
+    }
+
+    LineData data;
+    LineSettings lineSettings;
+    IdentificationSettings settings{"21", true};
+    RecordingHooks hooks;
+    test::FakeClock clock;
+    LineRules rules;
+    Identification identification;
+    NumberCapture capture;
+};
+
+TEST_F(CaptureLineThree, AcceptedNumbersAreSentAtOnce)
+{
+    keys("119765432"); // nine digits: not yet a number
+    EXPECT_FALSE(data.number.dialledCall);
+    keys("1"); // ten digits, the third above 6: area 11, phone 9765-4321
+    EXPECT_TRUE(data.number.dialledCall);
+    EXPECT_EQ(identification.boxes().digits.text(), "9765-4321");
+    EXPECT_EQ(rules.boxes().toneLabel.text(), "Rearme");
+    EXPECT_TRUE(hooks.calls.contains("send 1 L3_NUMBER_FORMAT_DTMF->(11)9765-4321"));
+}
+
+TEST_F(CaptureLineThree, EightDigitsOfALandLineTakeTheLocalAreaCode)
+{
+    keys("33334444");
+    EXPECT_TRUE(hooks.calls.contains("send 1 L3_NUMBER_FORMAT_DTMF->(21)3333-4444"));
+    EXPECT_TRUE(hooks.calls.contains("send 1 DATA_FILTER_ID_END->Efetuada"));
+}
+
+TEST_F(CaptureLineThree, OtherShapesAndPrivateNumbersAreShownAsTyped)
+{
+    keys("3373"); // third digit 7: not a land line of eight digits
+    keys("4444");
+    EXPECT_FALSE(data.number.dialledCall);
+    EXPECT_EQ(identification.boxes().digits.text(), "33734444");
+    hooks.privateNumbers = {"33334444"};
+    data.number.plainDigits.clear();
+    data.number.rawDigits.clear();
+    keys("33334444");
+    EXPECT_FALSE(data.number.dialledCall);
+    EXPECT_FALSE(hooks.calls.join(' ').contains("NUMBER_FORMAT"));
+}
+
+TEST_F(CaptureLineThree, ThreeDialTonesAfterADialledCallReArmTheLine)
+{
+    keys("33334444");
+    for (int i = 0; i < 3; ++i) {
+        rules.onPeak(-12);
+        rules.onTone(1);
+    }
+    EXPECT_EQ(rules.boxes().status.text(), "REARMADO");
+    EXPECT_TRUE(hooks.calls.contains("clear 1"));
 }
 
 } // namespace

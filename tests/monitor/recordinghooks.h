@@ -22,12 +22,16 @@ public:
     void checkPrivateNumbers() override { calls << "private"; }
     QString callStartTime(int) override { return "09:15:00"; }
     QString recordIdentifier(int) override { return "R0001"; }
+    int recordingSeconds(int) override { return recordingLength; }
+    bool isPrivateNumber(const QString &number) override { return privateNumbers.contains(number); }
     void dialledCall(int line, const QString &area, const QString &phone) override
     {
         calls << QString("dialled %1 (%2)%3").arg(line).arg(area, phone);
     }
 
     QStringList calls;
+    QStringList privateNumbers;
+    int recordingLength = 0;
     int armings = 0;
     int watchdogResets = 0;
 };
