@@ -27,6 +27,8 @@ public:
     // link is on and the switch is ticked.
     virtual void send(int line, const QString &text, EventSwitch gate) = 0;
     virtual void stopRecording(int line, const QString &reason) = 0;
+    virtual void startRecording(int line) = 0;
+    virtual void enableBitRate(int line) = 0; // the line's bit-rate list may be changed again
     virtual void resumeRecording(int line) = 0;
     virtual void startArming(int line) = 0; // the arming timer of the recording rules
     virtual void stopArming(int line) = 0;

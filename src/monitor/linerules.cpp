@@ -6,9 +6,17 @@
 namespace tivor::monitor {
 
 LineRules::LineRules(int line, const LineTraits &traits, LineData &data, const LineSettings &settings,
-                     LineHooks &hooks, QObject *parent)
-    : QObject(parent), line_(line), traits_(traits), data_(data), settings_(settings), hooks_(hooks)
+                     LineHooks &hooks, Clock &clock, QObject *parent)
+    : QObject(parent),
+      line_(line),
+      traits_(traits),
+      data_(data),
+      settings_(settings),
+      hooks_(hooks),
+      flashTimer_(clock.createTimer(this))
 {
+    flashTimer_->setInterval(1);
+    connect(flashTimer_, &Timer::timeout, this, &LineRules::flashTick);
     // Reactions to the boxes, as the window's change events had them.
     connect(&boxes_.ring, &TextField::changed, this, [this](const QString &count) {
         if (count.isEmpty() || count == u"0")
@@ -69,10 +77,45 @@ void LineRules::clearStatus()
     boxes_.freq2.clear();
 }
 
+// Voice keeps a recording alive, resumes a paused one, arms a new one.
+void LineRules::voice()
+{
+    Supervision &s = data_.supervision;
+    RecordingState &r = data_.recording;
+    if (s.level >= -29 && s.freq1 > 300) {
+        if (r.recActive)
+            r.silenceSeconds = 0;
+        if (r.recPaused)
+            hooks_.resumeRecording(line_);
+    }
+    // Line 1 resets its identified count on voice in hook-signal mode,
+    // line 2 in normal mode.
+    if (s.level >= -34 && traits_.identifiedResetByVoiceInNormalMode != settings_.hookSignalMode)
+        s.identifiedCount = 0;
+    const bool secondCounts = settings_.hookSignalMode || settings_.autoRecording;
+    if (s.level >= -34 && (s.freq1 > 350 || (s.freq2 > 350 && secondCounts))) {
+        r.silenceSeconds = 0;
+        if (++r.voiceHits > 10)
+            r.voiceHits = 0;
+        s.quietCount = 0;
+        if (r.recPaused) {
+            hooks_.resumeRecording(line_);
+        } else {
+            r.voiceArmed = true;
+            hooks_.startArming(line_);
+        }
+    }
+}
+
 void LineRules::onPeak(float value)
 {
     if (line_ == 2 && settings_.lineCount == 1)
         return;
+    if (settings_.hookSignalMode) {
+        data_.supervision.level = static_cast<int>(std::nearbyint(value));
+        onPeakHookMode();
+        return;
+    }
     Supervision &s = data_.supervision;
     RecordingState &r = data_.recording;
 
@@ -148,27 +191,8 @@ void LineRules::onPeak(float value)
         }
     }
 
-    // 9. Voice: keeps a recording alive, resumes a paused one, arms a new one.
-    if (s.level >= -29 && s.freq1 > 300) {
-        if (r.recActive)
-            r.silenceSeconds = 0;
-        if (r.recPaused)
-            hooks_.resumeRecording(line_);
-    }
-    if (s.level >= -34 && traits_.identifiedResetByVoiceInNormalMode)
-        s.identifiedCount = 0;
-    if (s.level >= -34 && (s.freq1 > 350 || (s.freq2 > 350 && settings_.autoRecording))) {
-        r.silenceSeconds = 0;
-        if (++r.voiceHits > 10)
-            r.voiceHits = 0;
-        s.quietCount = 0;
-        if (r.recPaused) {
-            hooks_.resumeRecording(line_);
-        } else {
-            r.voiceArmed = true;
-            hooks_.startArming(line_);
-        }
-    }
+    // 9.
+    voice();
 
     // 10.-11.
     s.loudness = 50 - std::abs(s.level);
@@ -198,6 +222,119 @@ void LineRules::onPeak(float value)
     // 14. An identified number that nothing followed is cancelled.
     if (s.lineState == LineState::Identified && ++s.identifiedCount > 75)
         cancelIdentified();
+}
+
+// Hook-signal mode: the adapter reports the hook and the flash as tones;
+// the quiet, ring and dial-tone timeouts do not run.
+void LineRules::onPeakHookMode()
+{
+    Supervision &s = data_.supervision;
+    RecordingState &r = data_.recording;
+    // The hook counters age first.
+    auto age = [](bool &flag, int &count) {
+        if (flag && ++count > 5) {
+            flag = false;
+            count = 0;
+        }
+    };
+    age(hook_.flag1, hook_.count1);
+    age(hook_.flag2, hook_.count2);
+    if (hook_.startAfterIdentification >= 0 && ++hook_.startAfterIdentification > 10) {
+        hook_.startAfterIdentification = -1;
+        if (data_.number.callerIdActive)
+            hooks_.startRecording(line_);
+    }
+    if (hook_.flashStart && ++hook_.flashCount > 2) {
+        hook_.flashStart = false;
+        hook_.flashCount = 0;
+    }
+    // 2.
+    boxes_.level.setText(QString::number(s.level));
+    s.lastLevel = s.level;
+    // 3. Automatic volume: the count stops at 1000, the threshold is -44.
+    s.autoVolumeCount = std::min(s.autoVolumeCount + 1, 1000);
+    if (s.autoVolumeCount > 100 && s.level >= -44 && !s.autoVolumeDone) {
+        s.autoVolumeDone = true;
+        hooks_.applyVolume();
+    }
+    // 5.
+    if (s.freq1 > 400 && s.freq1 < 450 && s.freq2 == 0)
+        r.armTicks = 0;
+    // 7. (second half)
+    if (!settings_.usbCodecDetected && s.level > -30)
+        s.quietCount = 0;
+    // 9.
+    voice();
+    s.loudness = 60 - std::abs(s.level);
+    // 14.
+    if (s.lineState == LineState::Identified && ++s.identifiedCount > 75) {
+        data_.number.dialledCall = false;
+        cancelIdentified();
+    }
+}
+
+void LineRules::hookPattern()
+{
+    const int patternLimit = line_ == 2 ? 5 : 3;
+    if (hook_.count1 == 0) {
+        hook_.flag1 = true;
+    } else if ((hook_.count1 == 1 || hook_.count1 == 2) && hook_.count2 == 0) {
+        hook_.flag2 = true;
+    } else if (hook_.flag2 && hook_.count2 < 3) {
+        onHook();
+    }
+    if (hook_.count1 > patternLimit)
+        hook_.flag1 = false;
+    if (hook_.count2 > patternLimit)
+        hook_.flag2 = false;
+}
+
+void LineRules::onHook()
+{
+    RecordingState &r = data_.recording;
+    NumberState &n = data_.number;
+    flashTimer_->stop();
+    hook_.flag1 = hook_.flag2 = false;
+    hook_.count1 = hook_.count2 = 0;
+    r.armTicks = -5;
+    r.voiceArmed = false;
+    hooks_.stopArming(line_);
+    boxes_.status.setText(QStringLiteral("ON HOOK"));
+    boxes_.hook.setText(QStringLiteral("ON HOOK"));
+    hook_.startAfterIdentification = 0;
+    if (!n.callerIdActive)
+        n.dialledCall = false;
+    // Line 1 records on the off-hook option, line 2 on automatic recording.
+    const bool startOnHook = line_ == 2 ? settings_.autoRecording : settings_.offHookRecording;
+    if (startOnHook && !r.recActive) {
+        hooks_.startRecording(line_);
+    } else if (settings_.autoRecording && n.callerIdActive && !r.recActive) {
+        n.dialledCall = true;
+        hooks_.startRecording(line_);
+    }
+}
+
+void LineRules::flashTick()
+{
+    const int wait = settings_.flashEnabled ? (settings_.flashMs / 10) / 2 : 0;
+    if (++hook_.flashTicks < wait)
+        return;
+    flashTimer_->stop();
+    hook_ = HookSignals{};
+    NumberState &n = data_.number;
+    n.rawDigits.clear();
+    n.plainDigits.clear();
+    boxes_.digits.clear();
+    boxes_.ring.setText(QStringLiteral("0"));
+    boxes_.hook.clear();
+    hooks_.enableBitRate(line_);
+    data_.supervision.lineState = LineState::Ready;
+    boxes_.status.setText(QStringLiteral("OFF HOOK"));
+    boxes_.hook.setText(QStringLiteral("OFF HOOK"));
+    if (data_.recording.recActive) {
+        hooks_.stopRecording(line_, QStringLiteral("Flash"));
+        hooks_.clearLine(line_);
+    }
 }
 
 void LineRules::cancelIdentified()
@@ -271,6 +408,26 @@ void LineRules::onTone(int identifier)
 {
     if (line_ == 2 && settings_.lineCount == 1)
         return;
+    if (settings_.hookSignalMode) {
+        const int armed = data_.supervision.dialToneArmed;
+        if (armed != 0 && armed != 2)
+            return;
+        if (identifier == 1) {
+            hookPattern();
+        } else if (identifier == 2 || identifier == 4) {
+            hook_.flashStart = true;
+            hook_.flashCount = 0;
+            data_.recording.armTicks = -5;
+            data_.recording.voiceArmed = false;
+            hooks_.stopArming(line_);
+        } else if ((identifier == 3 || identifier == 5) && hook_.flashStart && hook_.flashCount < 4) {
+            hook_.flashTicks = 0;
+            flashTimer_->start();
+            hooks_.stopArming(line_);
+            data_.recording.armTicks = -5;
+        }
+        return;
+    }
     if (identifier == 1 && data_.supervision.rearmToneArmed == 2 && traits_.quietByOffHookLevel)
         rearmTone();
     if (data_.supervision.dialToneArmed != 2)

@@ -12,6 +12,8 @@
 #include "monitortraits.h"
 #include "textfield.h"
 
+#include "platform/clock.h"
+
 #include <QObject>
 
 namespace tivor::monitor {
@@ -26,6 +28,9 @@ struct LineSettings {
     int lineCount = 2;
     int offHookLevelDb = -55;            // lines 3-6: "OffHook1"/"OffHook2"
     bool newCallStopsRecording = true;   // "CheckOffDial"
+    bool hookSignalMode = false;         // adapter "2 Linhas USB (Control Hook)"
+    bool flashEnabled = false;           // "Minha linha possui FLASH ->"
+    int flashMs = 300;                   // "SpinFlash", 50..5000
 };
 
 // The line's boxes that the rules write.
@@ -46,7 +51,7 @@ class LineRules : public QObject {
     Q_OBJECT
 public:
     LineRules(int line, const LineTraits &traits, LineData &data, const LineSettings &settings, LineHooks &hooks,
-              QObject *parent = nullptr);
+              Clock &clock = systemClock(), QObject *parent = nullptr);
 
     LineBoxes &boxes() { return boxes_; }
     const LineBoxes &boxes() const { return boxes_; }
@@ -72,6 +77,12 @@ private:
     void ring();
     void cancelIdentified();
     void rearmTone();
+    void onPeakHookMode();
+    void hookPattern();
+    void onHook();
+    void flashTick();
+    void voice();
+
     int referenceMisses_ = 0;
     int rearmHits_ = 0;
     int rearmWindow_ = 0;
@@ -82,6 +93,16 @@ private:
     const LineSettings &settings_;
     LineHooks &hooks_;
     LineBoxes boxes_;
+    // Hook-signal mode: two pattern flags with their ages, the flash.
+    struct HookSignals {
+        bool flag1 = false, flag2 = false;
+        int count1 = 0, count2 = 0;
+        bool flashStart = false;
+        int flashCount = 0;
+        int startAfterIdentification = -1; // events until the request fires; -1 idle
+        int flashTicks = 0;
+    } hook_;
+    Timer *flashTimer_; // TimerFlashSTOP
 };
 
 } // namespace tivor::monitor

@@ -3,6 +3,7 @@
 #include "recordinghooks.h"
 
 #include "monitor/linerules.h"
+#include "support/fakeclock.h"
 #include "support/qtprinters.h"
 
 #include <QStringList>
@@ -181,6 +182,79 @@ TEST(LineStateNames, ByLanguage)
     EXPECT_EQ(lineStateName(LineState::Ringing, 1), "Tocando...");
     EXPECT_EQ(lineStateName(LineState::Identified, 2), "Identifyng...");
     EXPECT_EQ(lineStateName(LineState::Dialling, 3), "Discar....");
+}
+
+} // namespace
+
+namespace {
+
+// The Control-Hook adapter: hook and flash reported as tones.
+class HookMode : public ::testing::Test {
+protected:
+    HookMode() : rules(1, traitsOfPair(0).lines[0], data, settings, hooks, clock)
+    {
+        settings.hookSignalMode = true;
+        rules.start(true);
+    }
+    void event(int tone = 0)
+    {
+        rules.onPeak(-40.0f);
+        if (tone)
+            rules.onTone(tone);
+    }
+
+    LineData data;
+    LineSettings settings;
+    RecordingHooks hooks;
+    tivor::test::FakeClock clock;
+    LineRules rules;
+};
+
+TEST_F(HookMode, OnHookPatternStartsARecordingWithTheOffHookOption)
+{
+    settings.offHookRecording = true;
+    event(1); // first flag
+    event(1); // first count 1: second flag
+    event(1); // second flag set, its count below 3: ON HOOK
+    EXPECT_EQ(rules.boxes().status.text(), "ON HOOK");
+    EXPECT_TRUE(hooks.calls.contains("send 1 L1_STATUS_ON_HOOK"));
+    EXPECT_TRUE(hooks.calls.contains("record 1"));
+    EXPECT_EQ(data.recording.armTicks, -5);
+}
+
+TEST_F(HookMode, FlashEndsWithOffHookUnlessTheHookFollowsWithinTheWait)
+{
+    settings.flashEnabled = true;
+    settings.flashMs = 300; // (300 / 10) / 2 = 15 ticks of 1 ms
+    event(2);                // flash begins
+    event(3);                // flash ends: the timer runs
+    clock.advance(14);
+    EXPECT_NE(rules.boxes().status.text(), "OFF HOOK");
+    clock.advance(1);
+    EXPECT_EQ(rules.boxes().status.text(), "OFF HOOK");
+    EXPECT_EQ(data.supervision.lineState, LineState::Ready);
+    EXPECT_TRUE(hooks.calls.contains("send 1 L1_STATUS_OFF_HOOK"));
+
+    hooks.calls.clear();
+    rules.boxes().status.clear();
+    event(2);
+    event(3);
+    clock.advance(5);
+    event(1);
+    event(1);
+    event(1); // ON HOOK within the wait cancels the flash
+    clock.advance(50);
+    EXPECT_EQ(rules.boxes().status.text(), "ON HOOK");
+    EXPECT_FALSE(hooks.calls.contains("send 1 L1_STATUS_OFF_HOOK"));
+}
+
+TEST_F(HookMode, NoDialToneOrRingTimeoutsRun)
+{
+    data.supervision.lineState = LineState::DialTone;
+    for (int i = 0; i < 300; ++i)
+        event();
+    EXPECT_EQ(data.supervision.lineState, LineState::DialTone);
+    EXPECT_EQ(data.supervision.loudness, 20); // 60 - |level|
 }
 
 } // namespace

@@ -11,6 +11,8 @@ class RecordingHooks : public LineHooks {
 public:
     void send(int line, const QString &text, EventSwitch) override { calls << QString("send %1 %2").arg(line).arg(text); }
     void stopRecording(int line, const QString &reason) override { calls << QString("stop %1 %2").arg(line).arg(reason); }
+    void startRecording(int line) override { calls << QString("record %1").arg(line); }
+    void enableBitRate(int) override {}
     void resumeRecording(int line) override { calls << QString("resume %1").arg(line); }
     void startArming(int) override { ++armings; }
     void stopArming(int) override {}
