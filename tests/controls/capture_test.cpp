@@ -10,10 +10,12 @@
 #include "linesim.h"
 
 #include "platform/profilefile.h"
+#include "support/privatebus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -233,6 +235,51 @@ TEST(SpectrumWidget, ColoursAreBlueGreenRed)
     EXPECT_EQ(SpectrumWidget::fromBgr(0xFFFF00), QColor(Qt::cyan));
     EXPECT_EQ(SpectrumWidget::fromBgr(0x00FFFF), QColor(Qt::yellow));
     EXPECT_EQ(SpectrumWidget::fromBgr(0x008000), QColor(0, 128, 0));
+}
+
+} // namespace
+
+namespace {
+
+// The simulator plays a scenario into a FIFO in real time; a virtual card
+// reading that FIFO decodes it live.
+TEST(LiveSimulator, FeedsAVirtualCardThroughAFifo)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("line.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QFile scenario(dir.filePath("call.scn"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write("duration 2\n2 0.2 dtmf digits=4733 on=70 off=70\n");
+    scenario.close();
+    ProfileFile ini(dir.filePath("VirtualCards.ini"));
+    ini.writeString(u"Simulador", u"Source", QString("fifo:" + dir.filePath("line.fifo")));
+    auto devices = std::make_shared<AudioDevices>();
+    devices->add(std::make_shared<VirtualCards>(ini.path()));
+
+    TWaveExCtrl capture(devices);
+    TPhoneToneDecoder decoder;
+    decoder.DecodeChannel = 0; // line 2 is the left channel
+    decoder.MonitorDTMF = true;
+    decoder.setAudioSource(&capture);
+    QString keys;
+    bool done = false;
+    QObject::connect(&decoder, &TPhoneToneDecoder::OnDTMF, [&](int key, int) { keys += QChar(key); });
+    QObject::connect(&capture, &TWaveExCtrl::OnRecordDone, [&] { done = true; });
+    capture.WaveInDevice = "Simulador";
+    ASSERT_TRUE(capture.Start(0));
+
+    QProcess simulator;
+    simulator.start(tivor::test::binDir() + "/tivor-linesim", {dir.filePath("call.scn"), dir.filePath("line.fifo")});
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    simulator.waitForFinished();
+    EXPECT_EQ(simulator.exitCode(), 0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(keys, "4733");
+    EXPECT_GE(t.elapsed(), 1800); // played at the pace of a real card
 }
 
 } // namespace
