@@ -197,25 +197,38 @@ void NumberCapture::completionTick()
     if (!n.dialledCall)
         return;
     n.formattedNumber.clear();
-    const QString operatorText = state_.operatorCode == u"00" ? QString() : state_.operatorCode;
-    if (traits_.lettersDialledCallRecord) {
-        CallRecord record;
-        record.channel = traits_.absoluteLine;
-        record.operatorCode = state_.operatorCode;
-        record.ddd = state_.area;
-        record.phone = phone;
-        record.name = QStringLiteral("Desconhecido-") + state_.area + phone;
-        record.city = QStringLiteral("Não cadastrada");
-        record.country = QStringLiteral("??");
-        record.status = QStringLiteral("Efetuada");
-        for (const QString &message : callDataBlock(record, clock_.now().date()))
-            hooks_.send(line_, message, EventSwitch::Always);
-        hooks_.send(line_, prefix() + QStringLiteral("STATUS_DIALLING->"), EventSwitch::SendDtmf);
-    }
-    hooks_.send(line_,
-                prefix() + QStringLiteral("NUMBER_FORMAT_DTMF->") + operatorText + u'(' + state_.area + u')' + phone,
-                EventSwitch::SendFormatted);
+    // Line 2 tells the repeaters of its dialled call whatever the switch
+    // "Número chamado" says.
+    if (traits_.lettersDialledCallRecord)
+        sendDialledCall(EventSwitch::Always, EventSwitch::SendDtmf, EventSwitch::SendFormatted);
+    else
+        sendDialledCall(std::nullopt, std::nullopt, EventSwitch::SendFormatted);
     hooks_.dialledCall(line_, state_.area, phone);
+}
+
+void NumberCapture::sendDialledCall(std::optional<EventSwitch> record, std::optional<EventSwitch> status,
+                                    EventSwitch formatted)
+{
+    if (record) {
+        CallRecord r;
+        r.channel = traits_.absoluteLine;
+        r.operatorCode = state_.operatorCode;
+        r.ddd = state_.area;
+        r.phone = state_.phone;
+        r.name = QStringLiteral("Desconhecido-") + state_.area + state_.phone;
+        r.city = QStringLiteral("Não cadastrada");
+        r.country = QStringLiteral("??");
+        r.status = QStringLiteral("Efetuada");
+        for (const QString &message : callDataBlock(r, clock_.now().date()))
+            hooks_.send(line_, message, *record);
+    }
+    if (status)
+        hooks_.send(line_, prefix() + QStringLiteral("STATUS_DIALLING->"), *status);
+    const QString operatorText = state_.operatorCode == u"00" ? QString() : state_.operatorCode;
+    hooks_.send(line_,
+                prefix() + QStringLiteral("NUMBER_FORMAT_DTMF->") + operatorText + u'(' + state_.area + u')'
+                    + state_.phone,
+                formatted);
 }
 
 // Lines 3-6: no completion timer; every key looks again at the digits.
@@ -255,22 +268,7 @@ void NumberCapture::reexamineDialled()
     state_.phone = hyphenatePhone(phone);
     state_.areaPhone = area + phone;
     identification_.boxes().digits.setText(state_.phone);
-    CallRecord record;
-    record.channel = traits_.absoluteLine;
-    record.operatorCode = op;
-    record.ddd = area;
-    record.phone = state_.phone;
-    record.name = QStringLiteral("Desconhecido-") + area + state_.phone;
-    record.city = QStringLiteral("Não cadastrada");
-    record.country = QStringLiteral("??");
-    record.status = QStringLiteral("Efetuada");
-    for (const QString &message : callDataBlock(record, clock_.now().date()))
-        hooks_.send(line_, message, EventSwitch::DialledNumber);
-    hooks_.send(line_, prefix() + QStringLiteral("STATUS_DIALLING->"), EventSwitch::DialledAndDtmf);
-    hooks_.send(line_,
-                prefix() + QStringLiteral("NUMBER_FORMAT_DTMF->") + (op == u"00" ? QString() : op) + u'(' + area + u')'
-                    + state_.phone,
-                EventSwitch::DialledAndFormatted);
+    sendDialledCall(EventSwitch::DialledNumber, EventSwitch::DialledAndDtmf, EventSwitch::DialledAndFormatted);
 }
 
 void NumberCapture::onCallerId(const QString &name, const QString &number, const QString &dateTime)

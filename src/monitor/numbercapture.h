@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 namespace tivor::monitor {
 
 struct CaptureState {
@@ -45,6 +47,9 @@ public:
 private:
     void completionTick();
     void reexamineDialled();
+    // The call record, the dialling status and the formatted number of a
+    // dialled call, each under its switch; nullopt: not sent.
+    void sendDialledCall(std::optional<EventSwitch> record, std::optional<EventSwitch> status, EventSwitch formatted);
     QString prefix() const { return QStringLiteral("L%1_").arg(traits_.absoluteLine); }
 
     int line_;

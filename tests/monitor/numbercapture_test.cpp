@@ -13,12 +13,13 @@ using namespace tivor::monitor;
 
 namespace {
 
-class Capture : public ::testing::Test {
+// Line 1 of a monitor, its rules, identification and capture.
+class CaptureOn : public ::testing::Test {
 protected:
-    Capture()
-        : rules(1, traitsOfPair(0).lines[0], data, lineSettings, hooks),
-          identification(1, traitsOfPair(0), data, settings, hooks, clock),
-          capture(1, traitsOfPair(0), data, rules, identification, settings, lineSettings, hooks, clock)
+    explicit CaptureOn(int pair)
+        : rules(1, traitsOfPair(pair).lines[0], data, lineSettings, hooks),
+          identification(1, traitsOfPair(pair), data, settings, hooks, clock),
+          capture(1, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
     {
         data.supervision.level = -12;
     }
@@ -39,6 +40,11 @@ protected:
     LineRules rules;
     Identification identification;
     NumberCapture capture;
+};
+
+class Capture : public CaptureOn {
+protected:
+    Capture() : CaptureOn(0) {}
 };
 
 TEST_F(Capture, KeysTooQuietAreLost)
@@ -150,29 +156,9 @@ TEST_F(Capture, FskCallerId)
 namespace {
 
 // Lines 3-6 look at a dialled number again on every key.
-class CaptureLineThree : public ::testing::Test {
+class CaptureLineThree : public CaptureOn {
 protected:
-    CaptureLineThree()
-        : rules(1, traitsOfPair(1).lines[0], data, lineSettings, hooks),
-          identification(1, traitsOfPair(1), data, settings, hooks, clock),
-          capture(1, traitsOfPair(1), data, rules, identification, settings, lineSettings, hooks, clock)
-    {
-        data.supervision.level = -12;
-    }
-    void keys(const char *sequence)
-    {
-        for (const char *k = sequence; *k; ++k)
-            capture.onDtmf(*k);
-    }
-
-    LineData data;
-    LineSettings lineSettings;
-    IdentificationSettings settings{"21", true};
-    RecordingHooks hooks;
-    test::FakeClock clock;
-    LineRules rules;
-    Identification identification;
-    NumberCapture capture;
+    CaptureLineThree() : CaptureOn(1) {}
 };
 
 TEST_F(CaptureLineThree, AcceptedNumbersAreSentAtOnce)
