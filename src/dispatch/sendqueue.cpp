@@ -1,0 +1,75 @@
+#include "sendqueue.h"
+
+#include "logging.h"
+
+#include "platform/processcontrol.h"
+
+namespace tivor::dispatch {
+
+SendQueue::SendQueue(Clock &clock, QObject *parent) : QObject(parent), clock_(clock), timer_(clock.createTimer(this))
+{
+    timer_->setSingleShot(true);
+    connect(timer_, &Timer::timeout, this, &SendQueue::sendNext);
+    addFlushHook(this, [this](QDeadlineTimer deadline) { flush(deadline); });
+}
+
+void SendQueue::enqueue(repeater::TTivorRepeater *link, QList<Recipient> recipients, const QString &text)
+{
+    queue_.enqueue({link, std::move(recipients), text});
+    schedule();
+}
+
+void SendQueue::schedule()
+{
+    if (queue_.isEmpty() || timer_->isActive())
+        return;
+    const qint64 now = clock_.monotonicMs();
+    const qint64 due = lastSentMs_ < 0 ? now : lastSentMs_ + kSpacingMs;
+    if (due <= now) {
+        sendNext();
+        return;
+    }
+    timer_->start(static_cast<int>(due - now));
+}
+
+void SendQueue::sendNext()
+{
+    if (queue_.isEmpty())
+        return;
+    send(queue_.dequeue());
+    lastSentMs_ = clock_.monotonicMs();
+    schedule();
+}
+
+void SendQueue::send(const Message &message)
+{
+    repeater::TTivorRepeater *link = message.link;
+    if (!link)
+        return;
+    // The link sends whatever its state; its own peer comes back after.
+    const QString peer = link->a3Remote_IP();
+    const int peerPort = link->a4Remote_Port();
+    link->SetLinkUp(false);
+    link->SetLinkUp(true);
+    for (const Recipient &to : message.recipients) {
+        link->setA3Remote_IP(to.address);
+        link->setA4Remote_Port(to.port);
+        try {
+            link->SendData(message.text);
+        } catch (const repeater::RepeaterError &error) {
+            qCWarning(lcDispatch) << to.address << to.port << error.message();
+        }
+    }
+    link->setA3Remote_IP(peer);
+    link->setA4Remote_Port(peerPort);
+}
+
+void SendQueue::flush(QDeadlineTimer deadline)
+{
+    timer_->stop();
+    while (!queue_.isEmpty() && !deadline.hasExpired())
+        send(queue_.dequeue());
+    lastSentMs_ = clock_.monotonicMs();
+}
+
+} // namespace tivor::dispatch
