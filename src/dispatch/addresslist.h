@@ -27,6 +27,7 @@ public:
     void set(int absoluteLine, const QString &key, bool ticked);
     void remove(int absoluteLine, const QString &key);
     bool exists(int absoluteLine) const;
+    ProfileFile &file() { return ini_; }
 
 private:
     ProfileFile &ini_;

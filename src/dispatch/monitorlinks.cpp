@@ -1,0 +1,85 @@
+#include "monitorlinks.h"
+
+#include "logging.h"
+
+namespace tivor::dispatch {
+
+MonitorLinks::MonitorLinks(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings,
+                           AddressList &addresses, SendQueue &queue, Dialogs &dialogs,
+                           repeater::TTivorRepeater::Services linkServices, QObject *parent)
+    : QObject(parent), traits_(traits), settings_(settings), addresses_(addresses), queue_(queue), dialogs_(dialogs)
+{
+    for (int i = 0; i < 2; ++i) {
+        links_[static_cast<std::size_t>(i)] = std::make_unique<repeater::TTivorRepeater>(linkServices, this);
+        LinkBoxes &b = boxes_[static_cast<std::size_t>(i)];
+        b.ownPort.setText(QString::number(settings_.localPort[static_cast<std::size_t>(i)]));
+        b.ownAddress.setText(settings_.editIpLocal[static_cast<std::size_t>(i)]);
+        b.peerPort.setText(QString::number(settings_.remotePort[static_cast<std::size_t>(i)]));
+        if (settings_.chkSameIp[static_cast<std::size_t>(i)])
+            b.peerAddress.setText(QStringLiteral("127.0.0.1"));
+    }
+}
+
+void MonitorLinks::SendDataIP(int line, const QString &text)
+{
+    repeater::TTivorRepeater &l = link(line);
+    if (settings_.chkSameIp[static_cast<std::size_t>(line - 1)]) {
+        l.setA3Remote_IP(QStringLiteral("127.0.0.1"));
+        queue_.enqueue(&l, {{QStringLiteral("127.0.0.1"), l.a4Remote_Port()}}, text);
+        return;
+    }
+    const int absolute = traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine;
+    const QList<Recipient> recipients = addresses_.recipients(absolute);
+    if (!recipients.isEmpty()) {
+        // The peer boxes show the last address of the list.
+        boxes(line).peerPort.setText(QString::number(recipients.last().port));
+        boxes(line).peerAddress.setText(recipients.last().address);
+    }
+    queue_.enqueue(&l, recipients, text);
+}
+
+void MonitorLinks::ChBoxTCPClick(int line)
+{
+    const std::size_t i = static_cast<std::size_t>(line - 1);
+    const int absolute = traits_.lines[i].absoluteLine;
+    LinkBoxes &b = boxes_[i];
+    repeater::TTivorRepeater &l = link(line);
+    const QString peerKey = b.peerAddress.text() + u':' + b.peerPort.text();
+    if (!settings_.tcpIp[i]) {
+        if (addresses_.exists(absolute))
+            addresses_.remove(absolute, peerKey);
+        return;
+    }
+    if (b.ownPort.text() == u"0" || b.ownAddress.text() == u"0") {
+        settings_.tcpIp[i] = false;
+        ChBoxTCPClick(line);
+        dialogs_.show({QStringLiteral("Erro na configuração"),
+                       QStringLiteral("A portas de envio e recebimento não podem ser \"Zero\".\r\nReveja suas "
+                                      "configurações na tela \" Serviço Externo via IP\""),
+                       DialogIcon::Error});
+        return;
+    }
+    l.setA9HostTivor(true);
+    const int peerPort = parseProfileInteger(b.peerPort.text()).value_or(0);
+    if (!b.peerAddress.text().trimmed().isEmpty() && peerPort > 0) {
+        addresses_.set(absolute, peerKey, true);
+        // The last address a line was switched on with (read by nothing).
+        ProfileFile &ini = addresses_.file();
+        const QString section = QStringLiteral("REPEATER_LINHA_%1").arg(absolute);
+        ini.update([&](ProfileDocument &d) {
+            d.setValue(section, b.peerAddress.text(), b.peerPort.text());
+            d.setValue(section, u"Tivor-IP", b.ownAddress.text());
+            d.setValue(section, u"Tivor-PORTA", b.ownPort.text());
+        });
+    }
+    const int ownPort = parseProfileInteger(b.ownPort.text()).value_or(0);
+    if (ownPort != l.a5Local_Port()) {
+        // A port in use raises "#3815", which the master window handles.
+        l.setA5Local_Port(ownPort);
+    }
+    l.setA4Remote_Port(peerPort);
+    if (!l.LinkUp())
+        l.ConnectTo(b.peerAddress.text(), absolute);
+}
+
+} // namespace tivor::dispatch
