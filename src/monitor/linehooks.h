@@ -9,7 +9,8 @@ namespace tivor::monitor {
 
 // The switch of the "TCP/IP - Serviço Externo" page that gates a message.
 enum class EventSwitch {
-    Always,        // sent whenever the line's link is on
+    Unconditional, // sent even while the line's TCP/IP box is off
+    Always,        // sent whenever the line's TCP/IP box is on
     SendDtmf,      // "Teclas DTMF, digitadas e recebidas, em tempo real"
     SendFormatted, // "Número identificado formatado -> tipo+ddd+fone: x(xx)xxxx-xxxx "
     IndexPhone,    // "DDD+Fone sem formatação (para pesquisa em base de dados)"

@@ -240,9 +240,12 @@ void LineMonitor::TimerLedTimer()
 
 bool LineMonitor::gateOpen(int line, EventSwitch gate) const
 {
+    if (gate == EventSwitch::Unconditional)
+        return true;
     if (!settings_.tcpIp[static_cast<std::size_t>(line - 1)])
         return false;
     switch (gate) {
+    case EventSwitch::Unconditional: return true;
     case EventSwitch::Always: return true;
     case EventSwitch::SendDtmf: return settings_.chkSendDtmf;
     case EventSwitch::SendFormatted: return settings_.chkSendFormatado;

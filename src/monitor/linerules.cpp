@@ -349,7 +349,8 @@ void LineRules::cancelIdentified()
     boxes_.digits.clear();
     n.parts = {};
     n.formattedNumber.clear();
-    hooks_.send(line_, prefix() + QStringLiteral("ID_CANCELED->"), EventSwitch::Always);
+    if (traits_.sendsIdCanceled)
+        hooks_.send(line_, prefix() + QStringLiteral("ID_CANCELED->"), EventSwitch::Unconditional);
 }
 
 void LineRules::onSpectrum(double first, double second)

@@ -29,6 +29,8 @@ struct LineTraits {
     bool hyphenAfterFirstOfNine = false;   // line 2: 9-8765-4321
     bool ringStopsOnlyWithoutNumber = false; // line 2: a ring stops a recording only with no number held
     bool quietByOffHookLevel = false;        // lines 3-6: quiet below the user's off-hook level
+    bool sendsIdCanceled = false;            // lines 1-2: "_ID_CANCELED->", even with the box off
+    const char *dialledFilter = "";          // the filter text of the outgoing call data block
 };
 
 struct MonitorTraits {
@@ -56,8 +58,10 @@ struct MonitorTraits {
 
 inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5-6
 {
-    static const LineTraits line1{1, -15, 5, -40, "RINGING ", true, true, false, false, false, true, false, false, false};
-    static const LineTraits line2{2, -10, 7, -55, "RINGING", false, false, true, true, true, false, true, true, true};
+    static const LineTraits line1{1, -15, 5, -40, "RINGING ", true, true, false, false, false, true, false, false,
+                                  false, false, true, ""};
+    static const LineTraits line2{2, -10, 7, -55, "RINGING", false, false, true, true, true, false, true, true,
+                                  true, false, true, "E"};
     auto other = [](int absolute, int minLevel) {
         LineTraits t;
         t.absoluteLine = absolute;

@@ -211,6 +211,7 @@ void NumberCapture::sendDialledCall(std::optional<EventSwitch> record, std::opti
 {
     if (record) {
         CallRecord r;
+        r.identifier = QString::fromLatin1(traits_.dialledFilter);
         r.channel = traits_.absoluteLine;
         r.operatorCode = state_.operatorCode;
         r.ddd = state_.area;

@@ -159,3 +159,19 @@ TEST_F(Monitor, HeartbeatStopsWhenEventsStop)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Monitor, CancelledIdentificationIsSentEvenWithTheBoxOff)
+{
+    global.writeString(u"LINHAS_1e2", u"TCP/IP_L1", u"0");
+    auto monitor = make();
+    ASSERT_TRUE(monitor->Start());
+    monitor->data(1).supervision.lineState = LineState::Identified;
+    for (int i = 0; i < 76; ++i)
+        monitor->rules(1).onPeak(-55);
+    EXPECT_TRUE(sink.messages.contains("1 L1_ID_CANCELED->"));
+    monitor->Stop();
+}
+
+} // namespace

@@ -16,10 +16,10 @@ namespace {
 // Line 1 of a monitor, its rules, identification and capture.
 class CaptureOn : public ::testing::Test {
 protected:
-    explicit CaptureOn(int pair)
-        : rules(1, traitsOfPair(pair).lines[0], data, lineSettings, hooks),
-          identification(1, traitsOfPair(pair), data, settings, hooks, clock),
-          capture(1, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
+    explicit CaptureOn(int pair, int line = 1)
+        : rules(line, traitsOfPair(pair).lines[static_cast<std::size_t>(line - 1)], data, lineSettings, hooks),
+          identification(line, traitsOfPair(pair), data, settings, hooks, clock),
+          capture(line, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
     {
         data.supervision.level = -12;
     }
@@ -46,6 +46,24 @@ class Capture : public CaptureOn {
 protected:
     Capture() : CaptureOn(0) {}
 };
+
+class CaptureLineTwo : public CaptureOn {
+protected:
+    CaptureLineTwo() : CaptureOn(0, 2) { data.supervision.level = -8; }
+};
+
+TEST_F(CaptureLineTwo, DialledCallCompletesOnTheSeventhTickWithItsRecord)
+{
+    keys("987654321");
+    clock.advance(6000);
+    EXPECT_FALSE(data.number.dialledCall);
+    clock.advance(1000);
+    EXPECT_TRUE(data.number.dialledCall);
+    EXPECT_EQ(digits(), "9-8765-4321");
+    const QStringList s = sent().filter("DATA_").mid(0, 1) + sent().filter("STATUS_DIALLING") + sent().filter("FORMAT");
+    EXPECT_EQ(s, (QStringList{"send 2 DATA_FILTER_ID_INIT->E", "send 2 L2_STATUS_DIALLING->",
+                              "send 2 L2_NUMBER_FORMAT_DTMF->(21)9-8765-4321"}));
+}
 
 TEST_F(Capture, KeysTooQuietAreLost)
 {
