@@ -1,0 +1,174 @@
+#include "remotecommands.h"
+
+#include <algorithm>
+
+namespace tivor::dispatch {
+
+RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings,
+                               MonitorLinks &links, AddressList &addresses, ProfileFile &global, Clock &clock,
+                               CommandActions actions, QObject *parent)
+    : QObject(parent),
+      traits_(traits),
+      settings_(settings),
+      links_(links),
+      addresses_(addresses),
+      global_(global),
+      actions_(std::move(actions)),
+      timer_(clock.createTimer(this))
+{
+    timer_->setInterval(traits.commandTimerMs);
+    connect(timer_, &Timer::timeout, this, &RemoteCommands::TimerCMDTimer);
+    for (int line = 1; line <= 2; ++line) {
+        connect(&links_.link(line), &repeater::TTivorRepeater::a7OnAllEvents, this,
+                [this, line](const QString &text) { onMessage(line, text); });
+    }
+}
+
+QString RemoteCommands::prefix(int line) const
+{
+    return QStringLiteral("L%1_").arg(traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine);
+}
+
+void RemoteCommands::onMessage(int line, const QString &text)
+{
+    LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
+    const QString l = prefix(line);
+    const auto payload = [&text] { return text.mid(text.indexOf(u"->") + 2); };
+    bool pending = false;
+    const auto takeAddress = [&](const QString &tag) {
+        const QString rest = text.mid(text.indexOf(tag) + tag.size());
+        const qsizetype colon = rest.indexOf(u':');
+        p.address = colon < 0 ? rest : rest.left(colon + 1);
+        p.port = colon < 0 ? 0 : parseProfileInteger(QStringView(rest).sliced(colon + 1)).value_or(0);
+    };
+
+    if (text.contains(l + QStringLiteral("APP_PLUGED->")))
+        p.status.setText(QStringLiteral("Plugado: ") + payload());
+    if (text.contains(QStringLiteral("START_REC->"))) {
+        p.fileName.setText(payload());
+        p.startRec = pending = true;
+    }
+    if (text.contains(QStringLiteral("STOP_REC->")))
+        p.stopRec = pending = true;
+    const QString insertTag = l + QStringLiteral("INSERT_IP->");
+    const QString removeTag = l + QStringLiteral("REMOVE_IP->");
+    if (text.contains(insertTag)) {
+        takeAddress(insertTag);
+        p.insert = pending = true;
+    } else if (text.contains(removeTag)) {
+        takeAddress(removeTag);
+        p.status.setText(QStringLiteral("Desconectado"));
+        p.remove = pending = true;
+    } else if (!(actions_.windowVisible && actions_.windowVisible())) {
+        if (text.contains(l + QStringLiteral("OPEN_CONFIG->")))
+            openSettings_ = pending = true;
+        else if (text.contains(l + QStringLiteral("START_DEVICE->")))
+            start_ = pending = true;
+        else if (text.contains(l + QStringLiteral("STOP_DEVICE->")))
+            stop_ = pending = true;
+        else if (text.contains(QStringLiteral("_STOP_APP->")))
+            exit_ = pending = true;
+    }
+    if (text.contains(l + QStringLiteral("ICON_VISIBLE->"))) {
+        (payload().startsWith(u'1') ? iconOn_ : iconOff_) = true;
+        pending = true;
+    }
+    if (pending && !timer_->isActive())
+        timer_->start();
+}
+
+void RemoteCommands::TimerCMDTimer()
+{
+    timer_->stop();
+    auto run = [](const std::function<void()> &f) {
+        if (f)
+            f();
+    };
+    [&] {
+        if (openSettings_)
+            return run(actions_.openSettings);
+        if (start_)
+            return run(actions_.start);
+        if (stop_)
+            return run(actions_.stop);
+        if (exit_)
+            return run(actions_.exit);
+        for (int line = 1; line <= 2; ++line) {
+            LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
+            if (p.startRec) {
+                p.startRec = false;
+                if (actions_.startRecording)
+                    actions_.startRecording(line, p.fileName.text());
+                return;
+            }
+        }
+        for (int line = 1; line <= 2; ++line) {
+            LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
+            if (p.stopRec) {
+                p.stopRec = false;
+                p.fileName.clear();
+                if (actions_.stopRecording)
+                    actions_.stopRecording(line);
+                return;
+            }
+        }
+        for (int line = 1; line <= 2; ++line) {
+            LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
+            const int absolute = traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine;
+            const QString key = p.address + QString::number(p.port);
+            if (p.remove) {
+                p.remove = false;
+                // Queued to the list as it stands: the removed repeater hears it.
+                links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_IP_REMOVED->") + key);
+                if (addresses_.exists(absolute))
+                    addresses_.remove(absolute, key);
+                p.address.clear();
+                return;
+            }
+            if (p.insert) {
+                p.insert = false;
+                if (!p.address.trimmed().isEmpty())
+                    insertAddress(line, key);
+                p.address.clear();
+                return;
+            }
+        }
+        if (iconOn_) {
+            global_.writeBool(u"GLOBAL", u"IconVisible", true);
+            run(actions_.showIcon);
+            return;
+        }
+        if (iconOff_)
+            iconOff_ = false; // nothing changes
+    }();
+    // These are dropped whether they ran or not.
+    openSettings_ = start_ = stop_ = exit_ = iconOn_ = false;
+}
+
+void RemoteCommands::insertAddress(int line, const QString &address)
+{
+    const int absolute = traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine;
+    QStringList known;
+    for (const AddressEntry &e : addresses_.entries(absolute))
+        known.append(e.key);
+    known.removeDuplicates();
+    if (!known.contains(address)) {
+        addresses_.set(absolute, address, true);
+        links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_IP_INSERTED->") + address);
+    } else {
+        links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_CONNECTED_WITH_SUCESS->"));
+    }
+    if (actions_.sendSetupBlock) {
+        actions_.sendSetupBlock(1);
+        actions_.sendSetupBlock(2);
+    }
+    settings_.tcpIp[static_cast<std::size_t>(line - 1)] = true;
+    const QString section = QString::fromLatin1(traits_.section);
+    global_.update([&](ProfileDocument &d) {
+        d.setValue(section, u"TCP/IP_L1", settings_.tcpIp[0] ? u"1" : u"0");
+        d.setValue(section, u"TCP/IP_L2", settings_.tcpIp[1] ? u"1" : u"0");
+    });
+    links_.ChBoxTCPClick(line);
+}
+
+} // namespace tivor::dispatch

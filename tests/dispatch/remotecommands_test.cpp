@@ -1,0 +1,119 @@
+// Requests from repeaters: what becomes pending, what TimerCMD runs and
+// in which order, and the answers to an announcing repeater.
+#include "dispatch/remotecommands.h"
+#include "repeater/memorynetwork.h"
+#include "support/fakeclock.h"
+#include "support/qtprinters.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tivor;
+using namespace tivor::dispatch;
+
+namespace {
+
+class Commands : public ::testing::Test {
+protected:
+    Commands() { settings = monitor::loadMonitorSettings(monitor::traitsOfPair(1), config, global, dir.path() + "/"); }
+
+    void make()
+    {
+        links = std::make_unique<MonitorLinks>(
+            monitor::traitsOfPair(1), settings, addresses, queue, dialogs,
+            repeater::TTivorRepeater::Services{&clock, network.endpoints(), [] { return QStringLiteral("127.0.0.1"); },
+                                               QStringLiteral("tivorline")});
+        CommandActions actions;
+        actions.windowVisible = [this] { return windowVisible; };
+        actions.openSettings = [this] { ran << "open"; };
+        actions.start = [this] { ran << "start"; };
+        actions.stop = [this] { ran << "stop"; };
+        actions.exit = [this] { ran << "exit"; };
+        actions.sendSetupBlock = [this](int line) { ran << QString("setup %1").arg(line); };
+        commands = std::make_unique<RemoteCommands>(monitor::traitsOfPair(1), settings, *links, addresses, global, clock,
+                                                    actions);
+        // The lines are on, as after the window's first hide.
+        links->ChBoxTCPClick(1);
+        links->ChBoxTCPClick(2);
+        network.clearSent();
+    }
+    QStringList sentTo(int port) const
+    {
+        QStringList texts;
+        for (const auto &s : network.sent()) {
+            if (s.port == port && s.datagram.startsWith("&&"))
+                texts.append(QString::fromLatin1(s.datagram.mid(2, s.datagram.indexOf('@') - 2)));
+        }
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    ProfileFile config{dir.filePath("Config.ini")};
+    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
+    ProfileFile configIp{dir.filePath("ConfigIP.ini")};
+    monitor::MonitorSettings settings;
+    AddressList addresses{configIp};
+    test::FakeClock clock;
+    repeater::MemoryNetwork network;
+    SendQueue queue{clock};
+    HeadlessDialogs dialogs;
+    std::unique_ptr<MonitorLinks> links;
+    std::unique_ptr<RemoteCommands> commands;
+    QStringList ran;
+    bool windowVisible = false;
+};
+
+TEST_F(Commands, AnAnnouncingRepeaterIsInsertedThenConfirmed)
+{
+    settings.chkSameIp[0] = false; // to the address list
+    make();
+    commands->onMessage(1, "L3_APP_PLUGED->tivor-repeater");
+    EXPECT_EQ(commands->statusPanel(1).text(), "Plugado: tivor-repeater");
+    commands->onMessage(1, "L3_INSERT_IP->127.0.0.1:6601");
+    clock.advance(100);
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"), "1");
+    EXPECT_EQ(sentTo(6601), QStringList{"L3_TIVOR_IP_INSERTED->127.0.0.1:6601"});
+    EXPECT_EQ(global.readString(u"LINHAS_3e4", u"TCP/IP_L1"), "1");
+    EXPECT_TRUE(ran.contains("setup 1"));
+    commands->onMessage(1, "L3_INSERT_IP->127.0.0.1:6601");
+    clock.advance(200);
+    EXPECT_EQ(sentTo(6601).last(), "L3_TIVOR_CONNECTED_WITH_SUCESS->");
+}
+
+TEST_F(Commands, TheRemovedRepeaterHearsOfIt)
+{
+    settings.chkSameIp[1] = false;
+    addresses.set(4, "127.0.0.1:6604", true);
+    make();
+    commands->onMessage(2, "L4_REMOVE_IP->127.0.0.1:6604");
+    EXPECT_EQ(commands->statusPanel(2).text(), "Desconectado");
+    clock.advance(100);
+    EXPECT_EQ(sentTo(6604), QStringList{"L4_TIVOR_IP_REMOVED->127.0.0.1:6604"});
+    EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_4", u"127.0.0.1:6604"));
+}
+
+TEST_F(Commands, OnlyTheFirstOfTheWindowCommandsRunsTheOthersAreDropped)
+{
+    make();
+    commands->onMessage(1, "L3_OPEN_CONFIG->");
+    commands->onMessage(1, "L3_START_DEVICE->");
+    clock.advance(100); // TimerCMD: 100 ms on lines 3-6
+    EXPECT_EQ(ran, QStringList{"open"});
+    clock.advance(1000);
+    EXPECT_EQ(ran, QStringList{"open"});
+    windowVisible = true;
+    commands->onMessage(1, "L3_STOP_DEVICE->");
+    clock.advance(1000);
+    EXPECT_EQ(ran, QStringList{"open"}); // ignored while the window is open
+}
+
+TEST_F(Commands, IconRequestWritesTheSetting)
+{
+    make();
+    commands->onMessage(1, "L3_ICON_VISIBLE->1");
+    clock.advance(100);
+    EXPECT_EQ(global.readString(u"GLOBAL", u"IconVisible"), "1");
+}
+
+} // namespace
