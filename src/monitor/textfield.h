@@ -1,6 +1,7 @@
 // A box of a monitor as a model field: the rules write it, a widget shows
-// it, and whoever must react to it connects to its change signal, which
-// runs on every write, as the boxes of the original windows did.
+// it, and whoever must react to it connects to its change signal. Like the
+// boxes of the original windows, writing the text a box already shows
+// changes nothing and signals nothing.
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,8 @@ public:
     const QString &text() const { return text_; }
     void setText(const QString &text)
     {
+        if (text == text_)
+            return;
         text_ = text;
         emit changed(text_);
     }
