@@ -1,0 +1,144 @@
+#include "tivorlineapp.h"
+
+#include "controls/alsacards.h"
+#include "controls/twaveexctrl.h"
+#include "platform/localaddress.h"
+#include "platform/processcontrol.h"
+#include "recording/defaultmixers.h"
+
+#include <QTimer>
+
+namespace tivor::shell {
+
+TivorlineApp::TivorlineApp(Dialogs &dialogs, QObject *parent)
+    : QObject(parent),
+      dialogs_(dialogs),
+      controls_(monitor::registeredControls()),
+      devices_(controls::defaultAudioDevices()),
+      queue_(systemClock()),
+      addresses_(main_.configIp),
+      configPriv_(dispatch::PrivateList::defaultPath()),
+      privateList_(configPriv_),
+      textLists_(main_.configGlobal)
+{
+    // Lines 1-2, then 5-6, then 3-4.
+    for (int pair : {0, 2, 1})
+        createPair(pair);
+    textOutput_ = std::make_unique<dispatch::TextFileOutput>(main_.configGlobal, textLists_,
+                                                             [this] { return monitor(0).settings().checkTexto; });
+}
+
+TivorlineApp::~TivorlineApp() = default;
+
+void TivorlineApp::createPair(int pair)
+{
+    Pair &p = pairs_[static_cast<std::size_t>(pair)];
+    p.options = std::make_unique<recording::TFormOpc>(recording::defaultMixers(), dialogs_,
+                                                      recording::TFormOpc::Settings{pair});
+    p.options->FormCreate();
+
+    const monitor::MonitorTraits &traits = monitor::traitsOfPair(pair);
+    // The monitor's settings, shared by its links and commands.
+    monitor::MonitorServices services;
+    services.clock = &systemClock();
+    services.dialogs = &dialogs_;
+    services.config = &main_.config;
+    services.global = &main_.configGlobal;
+    services.devices = devices_;
+    services.controls = controls_.get();
+    services.programFolder = main_.programFolder();
+    services.textFiles = [this](int line, const QString &number) {
+        if (textOutput_)
+            textOutput_->write(line, number);
+    };
+    services.privateNumber = [this](const QString &number) { return privateList_.contains(number); };
+    // The links use the monitor's settings, so they come after it; the
+    // monitor sends to them through the pair's forwarding sink.
+    services.sink = &p.sink;
+    p.monitor = std::make_unique<monitor::LineMonitor>(pair, services);
+    p.links = std::make_unique<dispatch::MonitorLinks>(
+        traits, p.monitor->settings(), addresses_, queue_, dialogs_, repeater::TTivorRepeater::Services{});
+    p.sink.links = p.links.get();
+
+    dispatch::CommandActions actions;
+    actions.windowVisible = [] { return false; };
+    actions.start = [this, pair] { monitor(pair).Start(); };
+    actions.stop = [this, pair] { monitor(pair).Stop(); };
+    actions.exit = [this] {
+        sayGoodbye();
+        terminateSelf();
+    };
+    actions.sendSetupBlock = [this, pair](int line) { sendSetupBlock(pair, line); };
+    p.commands = std::make_unique<dispatch::RemoteCommands>(traits, p.monitor->settings(), *p.links, addresses_,
+                                                            main_.configGlobal, systemClock(), actions);
+
+    // Two seconds after creation a configured monitor starts and hides.
+    if (p.monitor->settings().adapterPosition >= 0 && !p.monitor->settings().deviceName.isEmpty())
+        QTimer::singleShot(2000, this, [this, pair] { startPair(pair); });
+}
+
+void TivorlineApp::startPair(int pair)
+{
+    monitor::LineMonitor &m = monitor(pair);
+    Pair &p = pairs_[static_cast<std::size_t>(pair)];
+    const int index = p.options->deviceList().indexOf(m.settings().deviceName.left(32));
+    p.options->cbALLDriverChange(index);
+    m.Start();
+    linkSettingsOnHide(pair);
+}
+
+// The links' settings as the window's hide applies them.
+void TivorlineApp::linkSettingsOnHide(int pair)
+{
+    monitor::LineMonitor &m = monitor(pair);
+    dispatch::MonitorLinks &l = links(pair);
+    monitor::MonitorSettings &s = m.settings();
+    for (int line = 1; line <= 2; ++line) {
+        const std::size_t i = static_cast<std::size_t>(line - 1);
+        repeater::TTivorRepeater &link = l.link(line);
+        try {
+            link.setA5Local_Port(s.localPort[i]);
+        } catch (const repeater::RepeaterError &error) {
+            dialogs_.error(QString(), error.message());
+        }
+        link.setA4Remote_Port(s.remotePort[i]);
+        if (s.localPort[i] > 0)
+            l.ChBoxTCPClick(line);
+        sendSetupBlock(pair, line);
+    }
+}
+
+void TivorlineApp::sendSetupBlock(int pair, int line)
+{
+    monitor::LineMonitor &m = monitor(pair);
+    monitor::MonitorSettings &s = m.settings();
+    if (!s.tcpIp[static_cast<std::size_t>(line - 1)])
+        return;
+    const int n = m.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine;
+    const QString l = QStringLiteral("L%1_").arg(n);
+    dispatch::MonitorLinks &links = this->links(pair);
+    links.SendDataIP(line, l + (s.checkAutoRec ? QStringLiteral("IN_MODE_AUTO_RECORDING->")
+                                               : QStringLiteral("IN_MODE_MANUAL_RECORDING->")));
+    links.SendDataIP(line, l + QStringLiteral("SOUND_BOARD->") + s.deviceName);
+    links.SendDataIP(line, l + QStringLiteral("DEVICE_ID->")
+                               + QString::number(pairs_[static_cast<std::size_t>(pair)].options->captureDeviceNumber() - 1));
+    links.SendDataIP(line, l + (line == 1 ? QStringLiteral("CHANNEL->Left Channel") : QStringLiteral("CHANNEL->Right Channel")));
+    const QStringList &inputs = pairs_[static_cast<std::size_t>(pair)].options->inputList();
+    links.SendDataIP(line, l + QStringLiteral("SOURCE->") + inputs.value(s.selectIndexSource));
+}
+
+void TivorlineApp::sayGoodbye()
+{
+    for (int pair : {0, 1, 2}) {
+        monitor::LineMonitor &m = monitor(pair);
+        for (int line = 1; line <= 2; ++line) {
+            if (m.settings().tcpIp[static_cast<std::size_t>(line - 1)])
+                links(pair).SendDataIP(line, QStringLiteral("L%1_DISABLED: SoundBoard - ")
+                                                 .arg(m.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine)
+                                                 + m.settings().deviceName);
+        }
+    }
+    runFlushHooks();
+}
+
+} // namespace tivor::shell

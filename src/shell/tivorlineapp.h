@@ -1,0 +1,76 @@
+// The running Tivorline without its windows: the settings, the three
+// sound-card options, the three line-pair monitors (created in the order
+// lines 1-2, 5-6, 3-4), their repeater links and remote commands, the send
+// queue, the text files and the private list. Two seconds after creation
+// each configured monitor starts capturing and switches on the lines that
+// have stored settings, as the original did when it hid its windows.
+#pragma once
+
+#include "tformmain.h"
+
+#include "dispatch/addresslist.h"
+#include "dispatch/monitorlinks.h"
+#include "dispatch/privatelist.h"
+#include "dispatch/remotecommands.h"
+#include "dispatch/sendqueue.h"
+#include "dispatch/textfilelists.h"
+#include "dispatch/textfileoutput.h"
+#include "monitor/linemonitor.h"
+#include "recording/tformopc.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+namespace tivor::shell {
+
+class TivorlineApp : public QObject {
+    Q_OBJECT
+public:
+    // Throws ControlNotRegistered when a control class is not registered.
+    TivorlineApp(Dialogs &dialogs, QObject *parent = nullptr);
+    ~TivorlineApp() override;
+
+    monitor::LineMonitor &monitor(int pair) { return *pairs_[static_cast<std::size_t>(pair)].monitor; }
+    dispatch::MonitorLinks &links(int pair) { return *pairs_[static_cast<std::size_t>(pair)].links; }
+
+    // The exit's messages: "L" + n + "_DISABLED: SoundBoard - " + device on
+    // every line whose TCP/IP box is ticked, then the queue is flushed.
+    void sayGoodbye();
+
+private:
+    struct ForwardSink : monitor::MessageSink {
+        dispatch::MonitorLinks *links = nullptr;
+        void SendDataIP(int line, const QString &text) override
+        {
+            if (links)
+                links->SendDataIP(line, text);
+        }
+    };
+    struct Pair {
+        ForwardSink sink;
+        std::unique_ptr<recording::TFormOpc> options;
+        std::unique_ptr<dispatch::MonitorLinks> links;
+        std::unique_ptr<monitor::LineMonitor> monitor;
+        std::unique_ptr<dispatch::RemoteCommands> commands;
+    };
+    void createPair(int pair);
+    void startPair(int pair);
+    void linkSettingsOnHide(int pair);
+    void sendSetupBlock(int pair, int line);
+
+    Dialogs &dialogs_;
+    TFormMain main_;
+    std::unique_ptr<monitor::ControlFactory> controls_;
+    std::shared_ptr<controls::AudioDevices> devices_;
+    dispatch::SendQueue queue_;
+    dispatch::AddressList addresses_;
+    ProfileFile configPriv_;
+    dispatch::PrivateList privateList_;
+    dispatch::TextFileLists textLists_;
+    std::unique_ptr<dispatch::TextFileOutput> textOutput_;
+    std::array<Pair, 3> pairs_;
+};
+
+} // namespace tivor::shell
