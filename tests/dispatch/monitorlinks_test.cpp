@@ -1,10 +1,6 @@
 // A monitor's links: switching a line on and off, and where its messages go.
-#include "dispatch/monitorlinks.h"
-#include "repeater/memorynetwork.h"
-#include "support/fakeclock.h"
+#include "linksworld.h"
 #include "support/qtprinters.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,39 +9,13 @@ using namespace tivor::dispatch;
 
 namespace {
 
-class Links : public ::testing::Test {
+class Links : public ::testing::Test, public test::LinksWorld {
 protected:
     Links()
+        : LinksWorld(0)
     {
-        settings = monitor::loadMonitorSettings(monitor::traitsOfPair(0), config, global, dir.path() + "/");
     }
-    std::unique_ptr<MonitorLinks> make()
-    {
-        return std::make_unique<MonitorLinks>(
-            monitor::traitsOfPair(0), settings, addresses, queue, dialogs,
-            repeater::TTivorRepeater::Services{&clock, network.endpoints(), [] { return QStringLiteral("10.0.0.7"); },
-                                               QStringLiteral("tivorline")});
-    }
-    QStringList sentTo(int port) const
-    {
-        QStringList texts;
-        for (const auto &s : network.sent()) {
-            if (s.port == port)
-                texts.append(QString::fromLatin1(s.datagram.left(s.datagram.indexOf('@'))));
-        }
-        return texts;
-    }
-
-    QTemporaryDir dir;
-    ProfileFile config{dir.filePath("Config.ini")};
-    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    ProfileFile configIp{dir.filePath("ConfigIP.ini")};
-    monitor::MonitorSettings settings;
-    AddressList addresses{configIp};
-    test::FakeClock clock;
-    repeater::MemoryNetwork network;
-    SendQueue queue{clock};
-    HeadlessDialogs dialogs;
+    std::unique_ptr<MonitorLinks> make() { return makeLinks(QStringLiteral("10.0.0.7")); }
 };
 
 TEST_F(Links, SwitchingOnInSameHostModeThenSending)
@@ -58,7 +28,7 @@ TEST_F(Links, SwitchingOnInSameHostModeThenSending)
     EXPECT_EQ(configIp.readString(u"REPEATER_LINHA_1", u"Tivor-PORTA"), "3821");
     links->SendDataIP(1, "L1_RING_COUNT->1");
     clock.advance(30);
-    EXPECT_EQ(sentTo(6511), (QStringList{"I10.0.0.7P3821VZF", "&&L1_RING_COUNT->1"}));
+    EXPECT_EQ(datagramsTo(6511), (QStringList { "I10.0.0.7P3821VZF", "&&L1_RING_COUNT->1" }));
 }
 
 TEST_F(Links, AddressListModeSendsToEveryTickedRepeater)
@@ -72,13 +42,13 @@ TEST_F(Links, AddressListModeSendsToEveryTickedRepeater)
     links->ChBoxTCPClick(2);
     links->SendDataIP(2, "L2_STATUS_DIALTONE");
     clock.advance(30);
-    EXPECT_EQ(sentTo(7001), QStringList{"&&L2_STATUS_DIALTONE"});
-    EXPECT_TRUE(sentTo(7002).isEmpty());
-    EXPECT_EQ(sentTo(7003), QStringList{"&&L2_STATUS_DIALTONE"});
+    EXPECT_EQ(datagramsTo(7001), QStringList { "&&L2_STATUS_DIALTONE" });
+    EXPECT_TRUE(datagramsTo(7002).isEmpty());
+    EXPECT_EQ(datagramsTo(7003), QStringList { "&&L2_STATUS_DIALTONE" });
     // Switching on added the typed peer at the end of the list.
-    EXPECT_TRUE(sentTo(6512).contains("&&L2_STATUS_DIALTONE"));
+    EXPECT_TRUE(datagramsTo(6512).contains("&&L2_STATUS_DIALTONE"));
     EXPECT_EQ(links->boxes(2).peerPort.text(), "6512"); // the last address of the list
-    EXPECT_EQ(links->link(2).a4Remote_Port(), 6512);    // the link's own peer comes back
+    EXPECT_EQ(links->link(2).a4Remote_Port(), 6512); // the link's own peer comes back
 }
 
 TEST_F(Links, ZeroPortsAreRefusedAndSwitchingOffForgetsThePeer)

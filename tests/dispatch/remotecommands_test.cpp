@@ -1,11 +1,8 @@
 // Requests from repeaters: what becomes pending, what TimerCMD runs and
 // in which order, and the answers to an announcing repeater.
 #include "dispatch/remotecommands.h"
-#include "repeater/memorynetwork.h"
-#include "support/fakeclock.h"
+#include "linksworld.h"
 #include "support/qtprinters.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,16 +11,16 @@ using namespace tivor::dispatch;
 
 namespace {
 
-class Commands : public ::testing::Test {
+class Commands : public ::testing::Test, public test::LinksWorld {
 protected:
-    Commands() { settings = monitor::loadMonitorSettings(monitor::traitsOfPair(1), config, global, dir.path() + "/"); }
+    Commands()
+        : LinksWorld(1)
+    {
+    }
 
     void make()
     {
-        links = std::make_unique<MonitorLinks>(
-            monitor::traitsOfPair(1), settings, addresses, queue, dialogs,
-            repeater::TTivorRepeater::Services{&clock, network.endpoints(), [] { return QStringLiteral("127.0.0.1"); },
-                                               QStringLiteral("tivorline")});
+        links = makeLinks(QStringLiteral("127.0.0.1"));
         CommandActions actions;
         actions.windowVisible = [this] { return windowVisible; };
         actions.openSettings = [this] { ran << "open"; };
@@ -31,33 +28,14 @@ protected:
         actions.stop = [this] { ran << "stop"; };
         actions.exit = [this] { ran << "exit"; };
         actions.sendSetupBlock = [this](int line) { ran << QString("setup %1").arg(line); };
-        commands = std::make_unique<RemoteCommands>(monitor::traitsOfPair(1), settings, *links, addresses, global, clock,
-                                                    actions);
+        commands
+            = std::make_unique<RemoteCommands>(traits, settings, *links, addresses, global, clock, actions);
         // The lines are on, as after the window's first hide.
         links->ChBoxTCPClick(1);
         links->ChBoxTCPClick(2);
         network.clearSent();
     }
-    QStringList sentTo(int port) const
-    {
-        QStringList texts;
-        for (const auto &s : network.sent()) {
-            if (s.port == port && s.datagram.startsWith("&&"))
-                texts.append(QString::fromLatin1(s.datagram.mid(2, s.datagram.indexOf('@') - 2)));
-        }
-        return texts;
-    }
 
-    QTemporaryDir dir;
-    ProfileFile config{dir.filePath("Config.ini")};
-    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    ProfileFile configIp{dir.filePath("ConfigIP.ini")};
-    monitor::MonitorSettings settings;
-    AddressList addresses{configIp};
-    test::FakeClock clock;
-    repeater::MemoryNetwork network;
-    SendQueue queue{clock};
-    HeadlessDialogs dialogs;
     std::unique_ptr<MonitorLinks> links;
     std::unique_ptr<RemoteCommands> commands;
     QStringList ran;
@@ -73,12 +51,12 @@ TEST_F(Commands, AnAnnouncingRepeaterIsInsertedThenConfirmed)
     commands->onMessage(1, "L3_INSERT_IP->127.0.0.1:6601");
     clock.advance(100);
     EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"), "1");
-    EXPECT_EQ(sentTo(6601), QStringList{"L3_TIVOR_IP_INSERTED->127.0.0.1:6601"});
+    EXPECT_EQ(eventsTo(6601), QStringList { "L3_TIVOR_IP_INSERTED->127.0.0.1:6601" });
     EXPECT_EQ(global.readString(u"LINHAS_3e4", u"TCP/IP_L1"), "1");
     EXPECT_TRUE(ran.contains("setup 1"));
     commands->onMessage(1, "L3_INSERT_IP->127.0.0.1:6601");
     clock.advance(200);
-    EXPECT_EQ(sentTo(6601).last(), "L3_TIVOR_CONNECTED_WITH_SUCESS->");
+    EXPECT_EQ(eventsTo(6601).last(), "L3_TIVOR_CONNECTED_WITH_SUCESS->");
 }
 
 TEST_F(Commands, TheRemovedRepeaterHearsOfIt)
@@ -89,7 +67,7 @@ TEST_F(Commands, TheRemovedRepeaterHearsOfIt)
     commands->onMessage(2, "L4_REMOVE_IP->127.0.0.1:6604");
     EXPECT_EQ(commands->statusPanel(2).text(), "Desconectado");
     clock.advance(100);
-    EXPECT_EQ(sentTo(6604), QStringList{"L4_TIVOR_IP_REMOVED->127.0.0.1:6604"});
+    EXPECT_EQ(eventsTo(6604), QStringList { "L4_TIVOR_IP_REMOVED->127.0.0.1:6604" });
     EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_4", u"127.0.0.1:6604"));
 }
 
@@ -99,13 +77,13 @@ TEST_F(Commands, OnlyTheFirstOfTheWindowCommandsRunsTheOthersAreDropped)
     commands->onMessage(1, "L3_OPEN_CONFIG->");
     commands->onMessage(1, "L3_START_DEVICE->");
     clock.advance(100); // TimerCMD: 100 ms on lines 3-6
-    EXPECT_EQ(ran, QStringList{"open"});
+    EXPECT_EQ(ran, QStringList { "open" });
     clock.advance(1000);
-    EXPECT_EQ(ran, QStringList{"open"});
+    EXPECT_EQ(ran, QStringList { "open" });
     windowVisible = true;
     commands->onMessage(1, "L3_STOP_DEVICE->");
     clock.advance(1000);
-    EXPECT_EQ(ran, QStringList{"open"}); // ignored while the window is open
+    EXPECT_EQ(ran, QStringList { "open" }); // ignored while the window is open
 }
 
 TEST_F(Commands, IconRequestWritesTheSetting)

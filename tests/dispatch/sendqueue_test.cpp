@@ -24,8 +24,8 @@ class Queue : public ::testing::Test {
 protected:
     std::unique_ptr<TTivorRepeater> link(int port)
     {
-        auto l = std::make_unique<TTivorRepeater>(TTivorRepeater::Services{
-            &clock, network.endpoints(), [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline")});
+        auto l = std::make_unique<TTivorRepeater>(TTivorRepeater::Services { &clock, network.endpoints(),
+            [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline") });
         l->setA9HostTivor(true);
         l->setA5Local_Port(port);
         l->setA3Remote_IP("10.9.9.9");
@@ -39,7 +39,7 @@ protected:
 
     test::FakeClock clock;
     MemoryNetwork network;
-    SendQueue queue{clock};
+    SendQueue queue { clock };
 };
 
 TEST_F(Queue, NineteenMessagesOfTwoLinesLeaveInOrderTwentyFiveMillisecondsApart)
@@ -47,7 +47,7 @@ TEST_F(Queue, NineteenMessagesOfTwoLinesLeaveInOrderTwentyFiveMillisecondsApart)
     auto line1 = link(3821), line2 = link(3822);
     for (int i = 0; i < 19; ++i) {
         TTivorRepeater *l = i % 2 ? line2.get() : line1.get();
-        queue.enqueue(l, {{"127.0.0.1", 6511 + i % 2}}, QStringLiteral("M%1").arg(i));
+        queue.enqueue(l, { { "127.0.0.1", 6511 + i % 2 } }, QStringLiteral("M%1").arg(i));
     }
     QList<qint64> times;
     qsizetype seen = network.sent().size();
@@ -71,8 +71,8 @@ TEST_F(Queue, NineteenMessagesOfTwoLinesLeaveInOrderTwentyFiveMillisecondsApart)
 TEST_F(Queue, RecipientsAreFixedWhenQueuedAndThePeerComesBack)
 {
     auto line1 = link(3821);
-    queue.enqueue(line1.get(), {{"127.0.0.1", 6511}, {"192.168.0.5", 6600}}, "L1_RING_COUNT->1");
-    queue.enqueue(line1.get(), {{"127.0.0.1", 6520}}, "L1_RING_COUNT->2");
+    queue.enqueue(line1.get(), { { "127.0.0.1", 6511 }, { "192.168.0.5", 6600 } }, "L1_RING_COUNT->1");
+    queue.enqueue(line1.get(), { { "127.0.0.1", 6520 } }, "L1_RING_COUNT->2");
     clock.advance(30);
     ASSERT_EQ(network.sent().size(), 3);
     EXPECT_EQ(network.sent()[0].port, 6511);
@@ -87,7 +87,8 @@ TEST_F(Queue, FlushSendsEverythingAtOnce)
 {
     auto line1 = link(3821);
     for (int i = 0; i < 10; ++i)
-        queue.enqueue(line1.get(), {{"127.0.0.1", 6511}}, QStringLiteral("L1_DISABLED: SoundBoard - %1").arg(i));
+        queue.enqueue(
+            line1.get(), { { "127.0.0.1", 6511 } }, QStringLiteral("L1_DISABLED: SoundBoard - %1").arg(i));
     queue.flush(QDeadlineTimer(2000));
     EXPECT_EQ(network.sent().size(), 10);
     EXPECT_EQ(queue.pending(), 0);
@@ -102,7 +103,7 @@ TEST(AddressList, TickedEntriesInFileOrder)
     list.set(1, "192.168.0.8:6511", false);
     list.set(1, "10.0.0.2:abc", true);
     list.set(2, "10.0.0.3:6512", true);
-    EXPECT_EQ(list.recipients(1), (QList<Recipient>{{"192.168.0.7", 6511}, {"10.0.0.2", 0}}));
+    EXPECT_EQ(list.recipients(1), (QList<Recipient> { { "192.168.0.7", 6511 }, { "10.0.0.2", 0 } }));
     list.remove(1, "192.168.0.7:6511");
     EXPECT_EQ(list.entries(1).size(), 2);
     EXPECT_TRUE(list.exists(2));
@@ -113,14 +114,15 @@ TEST(PrivateList, OnlyTickedNumbersArePrivate)
 {
     QTemporaryDir dir;
     ProfileFile ini(dir.filePath("TIVOR-AUTO_BACKUP/ConfigPriv.ini"));
-    EXPECT_FALSE(PrivateList(ini).apply({{"1133334444", true}}, true)); // the folder is never created here
+    EXPECT_FALSE(
+        PrivateList(ini).apply({ { "1133334444", true } }, true)); // the folder is never created here
     QDir(dir.path()).mkdir("TIVOR-AUTO_BACKUP");
     PrivateList list(ini);
-    ASSERT_TRUE(list.apply({{"1133334444", true}, {"2133335555", false}}, false));
+    ASSERT_TRUE(list.apply({ { "1133334444", true }, { "2133335555", false } }, false));
     EXPECT_TRUE(list.contains("1133334444"));
     EXPECT_FALSE(list.contains("2133335555"));
     const PrivateList again(ini);
-    EXPECT_EQ(again.numbers(), QStringList{"1133334444"});
+    EXPECT_EQ(again.numbers(), QStringList { "1133334444" });
     EXPECT_EQ(again.entries().size(), 2);
     EXPECT_FALSE(again.permitManual());
 }

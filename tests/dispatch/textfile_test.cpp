@@ -33,7 +33,7 @@ protected:
     QString file(const char *name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    ProfileFile ini{dir.filePath("ConfigGlobal.ini")};
+    ProfileFile ini { dir.filePath("ConfigGlobal.ini") };
     bool checkTexto = true;
 };
 
@@ -66,7 +66,7 @@ TEST_F(TextFiles, AnEmptyListWritesNothingThoughItsSectionHoldsKeys)
     ini.writeString(u"LINHA_3", u"ArqTexto_L3-1", file("c.txt"));
     TextFileLists lists(ini); // loaded at start: line 3 lists c.txt
     TextFileOutput output(ini, lists, [] { return true; });
-    lists.remove(3, 0);       // taken out in the window, not saved
+    lists.remove(3, 0); // taken out in the window, not saved
     EXPECT_EQ(output.write(3, "2133334444"), 0);
     EXPECT_FALSE(QFile::exists(file("c.txt")));
     EXPECT_EQ(output.write(2, "2133334444"), 0); // no list, no section
@@ -75,7 +75,7 @@ TEST_F(TextFiles, AnEmptyListWritesNothingThoughItsSectionHoldsKeys)
 TEST_F(TextFiles, DeletingTheLastOfThreeAndSavingStopsIt)
 {
     TextFileLists lists(ini);
-    for (const char *name : {"1.txt", "2.txt", "3.txt"})
+    for (const char *name : { "1.txt", "2.txt", "3.txt" })
         lists.add(2, file(name));
     lists.save();
     TextFileOutput output(ini, lists, [] { return true; });
@@ -96,7 +96,7 @@ TEST_F(TextFiles, StoredNamesOfTheOldFormLandUnderTheDriveRoot)
     const QByteArray saved = qgetenv("TIVORLINE_DRIVE_ROOT");
     qputenv("TIVORLINE_DRIVE_ROOT", dir.path().toLocal8Bit());
     ini.writeString(u"LINHA_4", u"ArqTexto_L4-1", u"C:\\BinaLinha4.txt");
-    ini.writeString(u"LINHA_4", u"ArqTexto_L4-2", u"");                       // names no file
+    ini.writeString(u"LINHA_4", u"ArqTexto_L4-2", u""); // names no file
     ini.writeString(u"LINHA_4", u"ArqTexto_L4-3", u"C:\\no\\such\\folder\\x.txt"); // fails silently
     TextFileLists lists(ini);
     TextFileOutput output(ini, lists, [] { return true; });
@@ -118,7 +118,7 @@ TEST_F(TextFiles, ReplaceFollowsLinksKeepsModeAndFallsBackInPlace)
     EXPECT_TRUE(QFileInfo(file("link.txt")).isSymLink());
     EXPECT_EQ(contents(target), "2133334444\r\n");
     EXPECT_EQ(QFile::permissions(target) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
-              QFile::Permissions(QFile::ReadGroup));
+        QFile::Permissions(QFile::ReadGroup));
 
     // A FIFO is not replaced by a regular file.
     const QByteArray fifo = QFile::encodeName(file("pipe"));
@@ -131,7 +131,7 @@ TEST_F(TextFiles, ReplaceFollowsLinksKeepsModeAndFallsBackInPlace)
     reader->start();
     EXPECT_TRUE(replaceFileContents(file("pipe"), "1\r\n"));
     reader->wait();
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(fifo.constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
@@ -157,8 +157,8 @@ TEST_F(TextFiles, AReaderNeverSeesAnEmptyOrPartialFile)
     TextFileOutput output(ini, lists, [] { return true; });
     output.write(5, "1100000000");
 
-    std::atomic<bool> done{false};
-    std::atomic<int> reads{0}, bad{0};
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 }, bad { 0 };
     std::unique_ptr<QThread> reader(QThread::create([&] {
         while (!done) {
             const QByteArray seen = contents(file("poll.txt"));
