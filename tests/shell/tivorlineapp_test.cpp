@@ -1,0 +1,112 @@
+// The running program without windows: settings in a program folder, a
+// virtual card with a recorded call, the lines switched on two seconds
+// after start, and what a repeater on loopback receives up to the goodbye.
+#include "shell/tivorlineapp.h"
+
+#include "controls/controlregistry.h"
+#include "linesim.h"
+#include "support/privatebus.h"
+#include "support/qtprinters.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace tivor;
+
+namespace {
+
+// A UDP port nobody holds right now.
+int freePort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    return s.localPort();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("TIVORLINE_HOME", QFile::encodeName(dir.path() + "/"));
+        qputenv("TIVORLINE_DRIVE_ROOT", QFile::encodeName(dir.path()));
+        qputenv("TIVORLINE_SYSTEM_DIR", QFile::encodeName(test::binDir()));
+        qputenv("TIVORLINE_REGISTRY", QFile::encodeName(dir.filePath("registry.ini")));
+        QString error;
+        for (const char *plugin : { "td.tvx", "sp.tvx", "we.tvx" })
+            ASSERT_TRUE(controls::ControlRegistry::registerPlugin(test::binDir() + "/" + plugin, &error))
+                << error.toStdString();
+
+        const char *scenario = R"(duration 10
+1 0.5 ring count=1
+1 2.0 fsk standard=bell202 format=mdmf number=1133334444 name="MARIA" date=12121550
+)";
+        const auto s = linesim::parseScenario(QString::fromLatin1(scenario), &error);
+        ASSERT_TRUE(s) << error.toStdString();
+        const auto lines = linesim::renderScenario(*s, ".", &error);
+        ASSERT_TRUE(lines) << error.toStdString();
+        ASSERT_TRUE(linesim::writeWav(
+            dir.filePath("calls.wav"), linesim::stereo16k(lines->first, lines->second), 2, 16000, &error));
+        ProfileFile cards(dir.filePath("VirtualCards.ini"));
+        cards.writeString(u"Placa Virtual", u"Source", "file:" + dir.filePath("calls.wav"));
+        cards.writeString(u"Placa Virtual", u"Realtime", u"0");
+
+        ProfileFile config(dir.filePath("Config.ini"));
+        config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa Virtual");
+        config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"1");
+        config.writeString(u"LINHAS_1e2", u"QTDLinha", u"2");
+        ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+        global.writeString(u"LINHAS_1e2", u"chkTipoL1", u"1");
+        ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+        global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
+        global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(freePort()));
+        global.writeString(u"LINHAS_1e2", u"LocalPort2", QString::number(freePort()));
+    }
+
+    // Waits for an event text at the repeater; every text received is kept.
+    bool receive(const QString &text, int ms = 20'000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!received.contains(text) && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            while (repeater.hasPendingDatagrams()) {
+                const QByteArray d = repeater.receiveDatagram().data();
+                if (d.startsWith("&&"))
+                    received.append(QString::fromLatin1(d.mid(2, d.indexOf('@') - 2)));
+            }
+        }
+        return received.contains(text);
+    }
+
+    QTemporaryDir dir;
+    QUdpSocket repeater;
+    QStringList received;
+    HeadlessDialogs dialogs;
+};
+
+TEST_F(Program, ACallReachesTheRepeaterAndTheExitSaysGoodbye)
+{
+    shell::TivorlineApp app(dialogs);
+    EXPECT_TRUE(receive("L1_NUMBER_FORMAT_FSK->8(11)3333-4444")) << received.join('\n').toStdString();
+    EXPECT_TRUE(receive("DATA_PHONE->3333-4444", 2'000));
+    EXPECT_TRUE(received.contains("L1_RING_COUNT->1"));
+    app.sayGoodbye();
+    EXPECT_TRUE(receive("L1_DISABLED: SoundBoard - Placa Virtual", 2'000))
+        << received.join('\n').toStdString();
+}
+
+TEST_F(Program, AnUnregisteredControlStopsTheStart)
+{
+    QString error;
+    ASSERT_TRUE(controls::ControlRegistry::unregisterPlugin(test::binDir() + "/td.tvx", &error))
+        << error.toStdString();
+    EXPECT_THROW(shell::TivorlineApp app(dialogs), controls::ControlNotRegistered);
+}
+
+} // namespace
