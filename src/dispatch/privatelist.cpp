@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tivor::dispatch {
@@ -25,7 +26,9 @@ QString PrivateList::defaultPath()
 
 bool PrivateList::apply(const QList<PrivateEntry> &entries, bool permitManual)
 {
-    if (!QFileInfo(QFileInfo(ini_.path()).absolutePath()).isDir())
+    // The backup folder is made here: nothing else creates it, and without
+    // it the user's list would be lost.
+    if (!QDir().mkpath(QFileInfo(ini_.path()).absolutePath()))
         return false;
     const ProfileStatus status = ini_.update([&](ProfileDocument &doc) {
         doc.removeSection(u"PRIVACIDADE");

@@ -1,8 +1,55 @@
 #include "remotecommands.h"
 
+#include "logging.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace tivor::dispatch {
+
+namespace {
+
+// "a.b.c.d:port" with every number in range.
+bool isAddressAndPort(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3}):(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    for (int i = 1; i <= 4; ++i) {
+        if (m.capturedView(i).toInt() > 255)
+            return false;
+    }
+    const int port = m.capturedView(5).toInt();
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
+bool isTrustedCommandSource(const QString &source, const ProfileFile &global)
+{
+    if (source.isEmpty())
+        return true; // the link's own events
+    if (global.readString(u"GLOBAL", u"AcceptCommandsFrom").compare(u"any", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress from(source);
+    if (from.isLoopback())
+        return true;
+    const QHostAddress v4(from.toIPv4Address());
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (!(i.flags() & QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && e.prefixLength() > 0
+                && v4.isInSubnet(e.ip(), e.prefixLength()))
+                return true;
+        }
+    }
+    return false;
+}
 
 RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings,
                                MonitorLinks &links, AddressList &addresses, ProfileFile &global, Clock &clock,
@@ -20,7 +67,17 @@ RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::Mo
     connect(timer_, &Timer::timeout, this, &RemoteCommands::TimerCMDTimer);
     for (int line = 1; line <= 2; ++line) {
         connect(&links_.link(line), &repeater::TTivorRepeater::a7OnAllEvents, this,
-                [this, line](const QString &text) { onMessage(line, text); });
+                [this, line](const QString &text) {
+                    const QString &source = links_.link(line).eventSource();
+                    if (isTrustedCommandSource(source, global_)) {
+                        onMessage(line, text);
+                    } else if (refusedSources_.size() < 64 && !refusedSources_.contains(source)) {
+                        refusedSources_.insert(source);
+                        qCWarning(lcDispatch) << "requests from" << source
+                                              << "ignored: not this machine's network (GLOBAL/AcceptCommandsFrom=any "
+                                                 "in ConfigGlobal.ini accepts them)";
+                    }
+                });
     }
 }
 
@@ -35,11 +92,16 @@ void RemoteCommands::onMessage(int line, const QString &text)
     const QString l = prefix(line);
     const auto payload = [&text] { return text.mid(text.indexOf(u"->") + 2); };
     bool pending = false;
+    // Only "a.b.c.d:port": anything else would write lines of its own
+    // into the address list.
     const auto takeAddress = [&](const QString &tag) {
         const QString rest = text.mid(text.indexOf(tag) + tag.size());
+        if (!isAddressAndPort(rest))
+            return false;
         const qsizetype colon = rest.indexOf(u':');
         p.address = colon < 0 ? rest : rest.left(colon + 1);
         p.port = colon < 0 ? 0 : parseProfileInteger(QStringView(rest).sliced(colon + 1)).value_or(0);
+        return true;
     };
 
     if (text.contains(l + QStringLiteral("APP_PLUGED->")))
@@ -53,12 +115,13 @@ void RemoteCommands::onMessage(int line, const QString &text)
     const QString insertTag = l + QStringLiteral("INSERT_IP->");
     const QString removeTag = l + QStringLiteral("REMOVE_IP->");
     if (text.contains(insertTag)) {
-        takeAddress(insertTag);
-        p.insert = pending = true;
+        if (takeAddress(insertTag))
+            p.insert = pending = true;
     } else if (text.contains(removeTag)) {
-        takeAddress(removeTag);
-        p.status.setText(QStringLiteral("Desconectado"));
-        p.remove = pending = true;
+        if (takeAddress(removeTag)) {
+            p.status.setText(QStringLiteral("Desconectado"));
+            p.remove = pending = true;
+        }
     } else if (!(actions_.windowVisible && actions_.windowVisible())) {
         if (text.contains(l + QStringLiteral("OPEN_CONFIG->")))
             openSettings_ = pending = true;

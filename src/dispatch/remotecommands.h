@@ -18,11 +18,17 @@
 #include "platform/profilefile.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <array>
 #include <functional>
 
 namespace tivor::dispatch {
+
+// Whether requests from this address are obeyed: the link's own events,
+// loopback, the machine's own IPv4 subnets, or anyone when "GLOBAL"/
+// "AcceptCommandsFrom" in ConfigGlobal.ini says "any".
+bool isTrustedCommandSource(const QString &source, const ProfileFile &global);
 
 struct CommandActions {
     std::function<bool()> windowVisible;
@@ -69,6 +75,7 @@ private:
     ProfileFile &global_;
     CommandActions actions_;
     Timer *timer_;
+    QSet<QString> refusedSources_; // logged once each
     std::array<LinePending, 2> lines_;
     bool openSettings_ = false, start_ = false, stop_ = false, exit_ = false, iconOn_ = false, iconOff_ = false;
 };

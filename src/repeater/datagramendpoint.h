@@ -25,8 +25,8 @@ public:
     virtual bool send(const QByteArray &datagram, const QString &host, int port) = 0;
 
 signals:
-    // Each datagram whole, whatever its size.
-    void received(const QByteArray &datagram);
+    // Each datagram whole, whatever its size, with the address it came from.
+    void received(const QByteArray &datagram, const QString &source);
 };
 
 using EndpointFactory = std::function<std::unique_ptr<DatagramEndpoint>()>;

@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-    void deliver(const QByteArray &datagram) { emit received(datagram); }
+    void deliver(const QByteArray &datagram, const QString &from) { emit received(datagram, from); }
 
 private:
     void release()
@@ -53,9 +53,9 @@ EndpointFactory MemoryNetwork::endpoints()
     return [this] { return std::make_unique<MemoryEndpoint>(*this); };
 }
 
-void MemoryNetwork::inject(const QByteArray &datagram, int port)
+void MemoryNetwork::inject(const QByteArray &datagram, int port, const QString &fromHost)
 {
-    pending_.append({0, QStringLiteral("127.0.0.1"), port, datagram});
+    pending_.append({0, QStringLiteral("127.0.0.1"), port, datagram, fromHost});
 }
 
 int MemoryNetwork::deliverPending(int limit)
@@ -65,7 +65,7 @@ int MemoryNetwork::deliverPending(int limit)
         const Sent next = pending_.takeFirst();
         // Every host is this one: the port alone picks the endpoint.
         if (auto *target = static_cast<MemoryEndpoint *>(bound_.value(next.port).data()))
-            target->deliver(next.datagram);
+            target->deliver(next.datagram, next.fromHost);
         ++delivered;
     }
     return delivered;

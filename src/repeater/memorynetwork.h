@@ -18,6 +18,7 @@ public:
         QString host;
         int port;
         QByteArray datagram;
+        QString fromHost = QStringLiteral("127.0.0.1");
     };
 
     EndpointFactory endpoints();
@@ -28,7 +29,7 @@ public:
     bool hasPending() const { return !pending_.isEmpty(); }
 
     // Puts a datagram from outside on the wire to a port.
-    void inject(const QByteArray &datagram, int port);
+    void inject(const QByteArray &datagram, int port, const QString &fromHost = QStringLiteral("127.0.0.1"));
 
     const QList<Sent> &sent() const { return sent_; }
     void clearSent() { sent_.clear(); }

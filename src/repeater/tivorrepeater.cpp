@@ -141,11 +141,11 @@ bool TTivorRepeater::ConnectTo(const QString &address, int line)
     }
 }
 
-void TTivorRepeater::receiveDatagram(const QByteArray &datagram)
+void TTivorRepeater::receiveDatagram(const QByteArray &datagram, const QString &source)
 {
     if (datagram.size() != kPacketSize || queue_.size() >= kMaxQueued)
         return;
-    queue_.enqueue(datagram);
+    queue_.enqueue({datagram, source});
     processQueue();
 }
 
@@ -156,8 +156,13 @@ void TTivorRepeater::processQueue()
     if (processing_)
         return;
     processing_ = true;
-    while (mailbox_.kind == 0 && !queue_.isEmpty())
-        handleDatagram(queue_.dequeue());
+    while (mailbox_.kind == 0 && !queue_.isEmpty()) {
+        Incoming next = queue_.dequeue();
+        handlingSource_ = std::move(next.source);
+        handleDatagram(next.datagram);
+    }
+    // Events posted by the link itself come from nowhere.
+    handlingSource_.clear();
     processing_ = false;
 }
 
@@ -264,6 +269,7 @@ void TTivorRepeater::handleMessage(const QString &message)
 void TTivorRepeater::post(MailboxEvent event)
 {
     mailbox_ = std::move(event);
+    mailboxSource_ = handlingSource_;
     if (!dispatchTimer_->isActive())
         dispatchTimer_->start();
 }
@@ -274,6 +280,7 @@ void TTivorRepeater::deliver()
     // The mailbox stays full while the handler runs, so nothing is parsed
     // behind its back.
     const MailboxEvent event = mailbox_;
+    eventSource_ = mailboxSource_;
     const QString &line = event.line;
     static const QString statusNames[] = {QStringLiteral("DIALTONE"), QStringLiteral("DIALLING"),
                                           QStringLiteral("OFF_HOOK"), QStringLiteral("CALLER_ID_FSK"),

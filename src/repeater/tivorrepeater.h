@@ -108,8 +108,11 @@ public:
     const QString &displayText() const { return displayText_; }
     bool isEnabled() const { return enabled_; }
 
-    // A datagram as the endpoint delivers it (also the fuzzing entry).
-    void receiveDatagram(const QByteArray &datagram);
+    // A datagram as the endpoint delivers it, with the address it came
+    // from (also the fuzzing entry).
+    void receiveDatagram(const QByteArray &datagram, const QString &source = {});
+    // While an event is delivered: the address of the datagram it came from.
+    const QString &eventSource() const { return eventSource_; }
     // Datagrams waiting to be handled.
     qsizetype pendingDatagrams() const { return queue_.size(); }
 
@@ -174,7 +177,14 @@ private:
     Timer *dispatchTimer_ = nullptr;
     MailboxEvent mailbox_;
     DataSlots slots_;
-    QQueue<QByteArray> queue_;
+    struct Incoming {
+        QByteArray datagram;
+        QString source;
+    };
+    QQueue<Incoming> queue_;
+    QString handlingSource_;
+    QString mailboxSource_;
+    QString eventSource_;
     bool processing_ = false;
 
     QString displayText_ = QString::fromLatin1(kIdleText);

@@ -94,7 +94,7 @@ private:
         // frame must not be taken as a frame.
         while (socket_.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket_.receiveDatagram(socket_.pendingDatagramSize());
-            emit received(datagram.data());
+            emit received(datagram.data(), datagram.senderAddress().toString());
         }
     }
 

@@ -2,6 +2,7 @@
 // in which order, and the answers to an announcing repeater.
 #include "dispatch/remotecommands.h"
 #include "linksworld.h"
+#include "repeater/frames.h"
 #include "support/qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,45 @@ TEST_F(Commands, IconRequestWritesTheSetting)
     commands->onMessage(1, "L3_ICON_VISIBLE->1");
     clock.advance(100);
     EXPECT_EQ(global.readString(u"GLOBAL", u"IconVisible"), "1");
+}
+
+TEST_F(Commands, InsertAndRemoveTakeOnlyAnAddressAndPort)
+{
+    settings.chkSameIp[0] = false;
+    make();
+    const char *payloads[] = { "127.0.0.1", "127.0.0.1:0", "127.0.0.1:70000", "300.0.0.1:6601",
+        "repeater.lan:6601", "127.0.0.1:6601\r\n[X]", "127.0.0.1:6601 x", "" };
+    for (const char *payload : payloads) {
+        SCOPED_TRACE(payload);
+        commands->onMessage(1, QString("L3_INSERT_IP->") + payload);
+        commands->onMessage(1, QString("L3_REMOVE_IP->") + payload);
+        clock.advance(200);
+        EXPECT_FALSE(configIp.sectionExists(u"LISTAGEM_IP_LINHA_3"));
+        EXPECT_NE(commands->statusPanel(1).text(), "Desconectado");
+    }
+    EXPECT_TRUE(eventsTo(6601).isEmpty());
+}
+
+TEST_F(Commands, RequestsFromOutsideThisMachinesNetworksAreIgnoredUnlessAllowed)
+{
+    settings.chkSameIp[0] = false;
+    make();
+    const int port = links->link(1).a5Local_Port();
+    const auto request = [&](const QString &text, const QString &from) {
+        network.inject(repeater::dataFrame(text), port, from);
+        network.deliverPending();
+        clock.advance(200);
+    };
+    request("L3_INSERT_IP->127.0.0.1:6601", "203.0.113.9");
+    EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"));
+    request("L3_INSERT_IP->127.0.0.1:6601", "127.0.0.1");
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"), "1");
+
+    request("L3_INSERT_IP->127.0.0.1:6602", "203.0.113.9");
+    EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6602"));
+    global.writeString(u"GLOBAL", u"AcceptCommandsFrom", u"any");
+    request("L3_INSERT_IP->127.0.0.1:6602", "203.0.113.9");
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6602"), "1");
 }
 
 } // namespace

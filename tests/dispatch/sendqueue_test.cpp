@@ -113,10 +113,14 @@ TEST(AddressList, TickedEntriesInFileOrder)
 TEST(PrivateList, OnlyTickedNumbersArePrivate)
 {
     QTemporaryDir dir;
+    // A folder that cannot be made: a file stands in its place.
+    QFile blocker(dir.filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    ProfileFile blocked(dir.filePath("blocked/ConfigPriv.ini"));
+    EXPECT_FALSE(PrivateList(blocked).apply({ { "1133334444", true } }, true));
+
+    // The backup folder does not exist yet: applying makes it.
     ProfileFile ini(dir.filePath("TIVOR-AUTO_BACKUP/ConfigPriv.ini"));
-    EXPECT_FALSE(
-        PrivateList(ini).apply({ { "1133334444", true } }, true)); // the folder is never created here
-    QDir(dir.path()).mkdir("TIVOR-AUTO_BACKUP");
     PrivateList list(ini);
     ASSERT_TRUE(list.apply({ { "1133334444", true }, { "2133335555", false } }, false));
     EXPECT_TRUE(list.contains("1133334444"));
