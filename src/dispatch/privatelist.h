@@ -28,7 +28,7 @@ public:
     bool permitManual() const { return permitManual_; }
 
     // "Aplicar": the section written anew in list order; false when the
-    // file cannot be written (its folder is never created here).
+    // folder cannot be made or the file cannot be written.
     bool apply(const QList<PrivateEntry> &entries, bool permitManual);
 
 private:
