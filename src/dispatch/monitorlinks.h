@@ -33,6 +33,8 @@ public:
                  QObject *parent = nullptr);
 
     repeater::TTivorRepeater &link(int line) { return *links_[static_cast<std::size_t>(line - 1)]; }
+    // Whether the line has messages waiting in the send queue.
+    bool isSending(int line) const { return queue_.isSending(links_[static_cast<std::size_t>(line - 1)].get()); }
     LinkBoxes &boxes(int line) { return boxes_[static_cast<std::size_t>(line - 1)]; }
 
     void SendDataIP(int line, const QString &text) override;

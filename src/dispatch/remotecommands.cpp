@@ -68,6 +68,8 @@ RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::Mo
     for (int line = 1; line <= 2; ++line) {
         connect(&links_.link(line), &repeater::TTivorRepeater::a7OnAllEvents, this,
                 [this, line](const QString &text) {
+                    if (traits_.ignoresRequestsWhileSending && links_.isSending(line))
+                        return;
                     const QString &source = links_.link(line).eventSource();
                     if (isTrustedCommandSource(source, global_)) {
                         onMessage(line, text);

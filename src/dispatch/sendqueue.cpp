@@ -4,6 +4,8 @@
 
 #include "platform/processcontrol.h"
 
+#include <algorithm>
+
 namespace tivor::dispatch {
 
 SendQueue::SendQueue(Clock &clock, QObject *parent) : QObject(parent), clock_(clock), timer_(clock.createTimer(this))
@@ -62,6 +64,11 @@ void SendQueue::send(const Message &message)
     }
     link->setA3Remote_IP(peer);
     link->setA4Remote_Port(peerPort);
+}
+
+bool SendQueue::isSending(const repeater::TTivorRepeater *link) const
+{
+    return std::any_of(queue_.cbegin(), queue_.cend(), [link](const Message &m) { return m.link == link; });
 }
 
 void SendQueue::flush(QDeadlineTimer deadline)

@@ -35,6 +35,8 @@ public:
     // Sends everything queued now, until the deadline.
     void flush(QDeadlineTimer deadline);
     qsizetype pending() const { return queue_.size(); }
+    // Whether the link has a message waiting to leave.
+    bool isSending(const repeater::TTivorRepeater *link) const;
 
 private:
     struct Message {

@@ -134,4 +134,23 @@ TEST_F(Commands, RequestsFromOutsideThisMachinesNetworksAreIgnoredUnlessAllowed)
     EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6602"), "1");
 }
 
+TEST_F(Commands, ALineWithMessagesToSendIgnoresRequests)
+{
+    settings.chkSameIp[0] = false;
+    make();
+    const int port = links->link(1).a5Local_Port();
+    const auto request = [&](const QString &text) {
+        network.inject(repeater::dataFrame(text), port);
+        network.deliverPending();
+    };
+    links->SendDataIP(1, "L3_RING_COUNT->1");
+    links->SendDataIP(1, "L3_RING_COUNT->2");
+    request("L3_INSERT_IP->127.0.0.1:6601"); // heard while line 3 still sends
+    clock.advance(200);
+    EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"));
+    request("L3_INSERT_IP->127.0.0.1:6601");
+    clock.advance(200);
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"), "1");
+}
+
 } // namespace
