@@ -2,12 +2,20 @@
 
 #include "logging.h"
 
+#include "platform/localaddress.h"
+
 namespace tivor::dispatch {
 
 MonitorLinks::MonitorLinks(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings,
                            AddressList &addresses, SendQueue &queue, Dialogs &dialogs,
                            repeater::TTivorRepeater::Services linkServices, QObject *parent)
-    : QObject(parent), traits_(traits), settings_(settings), addresses_(addresses), queue_(queue), dialogs_(dialogs)
+    : QObject(parent),
+      traits_(traits),
+      settings_(settings),
+      addresses_(addresses),
+      queue_(queue),
+      dialogs_(dialogs),
+      localAddress_(linkServices.localAddress ? linkServices.localAddress : localIPv4Address)
 {
     for (int i = 0; i < 2; ++i) {
         links_[static_cast<std::size_t>(i)] = std::make_unique<repeater::TTivorRepeater>(linkServices, this);
@@ -17,6 +25,8 @@ MonitorLinks::MonitorLinks(const monitor::MonitorTraits &traits, monitor::Monito
         b.peerPort.setText(QString::number(settings_.remotePort[static_cast<std::size_t>(i)]));
         if (settings_.chkSameIp[static_cast<std::size_t>(i)])
             b.peerAddress.setText(QStringLiteral("127.0.0.1"));
+        connect(links_[static_cast<std::size_t>(i)].get(), &repeater::TTivorRepeater::a9OnIPMonitor, this,
+                [this, i] { a9OnIPMonitor(i + 1); });
     }
 }
 
@@ -80,6 +90,48 @@ void MonitorLinks::ChBoxTCPClick(int line)
     l.setA4Remote_Port(peerPort);
     if (!l.LinkUp())
         l.ConnectTo(b.peerAddress.text(), absolute);
+}
+
+void MonitorLinks::keepLocalAddress()
+{
+    // The same-host box of the first line decides for both.
+    if (settings_.chkSameIp[0] || settings_.chkIpManual)
+        return;
+    const QString local = localAddress_();
+    if (local == boxes_[0].ownAddress.text() && local == boxes_[1].ownAddress.text())
+        return;
+    for (std::size_t i = 0; i < 2; ++i) {
+        boxes_[i].ownAddress.setText(local);
+        settings_.editIpLocal[i] = local;
+    }
+    if (link(1).LinkUp() || link(2).LinkUp()) {
+        link(1).SetLinkUp(false);
+        link(2).SetLinkUp(false);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int absolute = traits_.lines[i].absoluteLine;
+        const LinkBoxes &b = boxes_[i];
+        if (!addresses_.entries(absolute).isEmpty())
+            continue;
+        if (!b.peerAddress.text().trimmed().isEmpty() && parseProfileInteger(b.peerPort.text()).value_or(0) > 0)
+            addresses_.set(absolute, b.peerAddress.text() + u':' + b.peerPort.text(), true);
+    }
+}
+
+void MonitorLinks::a9OnIPMonitor(int line)
+{
+    const std::size_t i = static_cast<std::size_t>(line - 1);
+    if (settings_.deviceName.isEmpty())
+        return;
+    if (settings_.chkSameIp[i]) {
+        boxes_[i].ownAddress.setText(QStringLiteral("127.0.0.1"));
+        boxes_[i].peerAddress.setText(QStringLiteral("127.0.0.1"));
+    }
+    // Ticking the box runs its handler when the box changes.
+    const bool wasTicked = settings_.tcpIp[i];
+    settings_.tcpIp[i] = true;
+    if (!wasTicked || traits_.addressChangeRerunsTcpClick)
+        ChBoxTCPClick(line);
 }
 
 } // namespace tivor::dispatch

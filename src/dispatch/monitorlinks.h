@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace tivor::dispatch {
@@ -40,6 +41,12 @@ public:
     void SendDataIP(int line, const QString &text) override;
     // The TCP box's click: settings().tcpIp holds its state.
     void ChBoxTCPClick(int line);
+    // Once a second: the machine's address into both own-address boxes;
+    // when it changed, both links go down and a line with no address list
+    // gets its peer as the first entry.
+    void keepLocalAddress();
+    // The link saw the machine's address change.
+    void a9OnIPMonitor(int line);
 
 private:
     const monitor::MonitorTraits &traits_;
@@ -47,6 +54,7 @@ private:
     AddressList &addresses_;
     SendQueue &queue_;
     Dialogs &dialogs_;
+    std::function<QString()> localAddress_;
     std::array<std::unique_ptr<repeater::TTivorRepeater>, 2> links_;
     std::array<LinkBoxes, 2> boxes_;
 };

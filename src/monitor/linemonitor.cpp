@@ -219,6 +219,7 @@ void LineMonitor::TimerLedTimer()
         timerLed_->stop();
         return;
     }
+    emit heartbeat();
     for (int line = 1; line <= 2; ++line) {
         Line &l = lines_[static_cast<std::size_t>(line - 1)];
         RecordingState &r = l.data.recording;

@@ -96,6 +96,8 @@ public:
 
 signals:
     void captureStopped();
+    // Once a second while events arrive: the links keep the local address.
+    void heartbeat();
 
 private:
     struct Line {

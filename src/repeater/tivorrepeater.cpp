@@ -350,9 +350,7 @@ void TTivorRepeater::deliver()
 
 void TTivorRepeater::announceTick()
 {
-    if (host_)
-        return;
-    if (announcing_) {
+    if (!host_ && announcing_) {
         const QString l = u'L' + lineText();
         if (++announceCount_ > kAnnounceLimit) {
             emit a7OnAllEvents(QStringLiteral("ERROR_TIVOR_NOT_SENDING_FOR_L") + lineText());
@@ -378,10 +376,13 @@ void TTivorRepeater::watchLocalAddress()
     }
     if (current == watchedAddress_)
         return;
-    // A client keeps its peer: only its own address changes.
+    // The peer stays: only the link's own address changes. A client
+    // tells its host the new address.
     watchedAddress_ = current;
     localIp_ = current;
     emit a9OnIPMonitor(current);
+    if (host_)
+        return;
     try {
         SendData(QStringLiteral("DRV") + lineText() + QStringLiteral("_HANDSHAKE_I") + current + u'P'
                  + QString::number(localPort_));

@@ -59,6 +59,7 @@ void TivorlineApp::createPair(int pair)
     p.links = std::make_unique<dispatch::MonitorLinks>(
         traits, p.monitor->settings(), addresses_, queue_, dialogs_, repeater::TTivorRepeater::Services{});
     p.sink.links = p.links.get();
+    connect(p.monitor.get(), &monitor::LineMonitor::heartbeat, p.links.get(), &dispatch::MonitorLinks::keepLocalAddress);
 
     dispatch::CommandActions actions;
     actions.windowVisible = [] { return false; };

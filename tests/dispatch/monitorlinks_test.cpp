@@ -68,4 +68,53 @@ TEST_F(Links, ZeroPortsAreRefusedAndSwitchingOffForgetsThePeer)
     EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_2", u"127.0.0.1:6512"));
 }
 
+TEST_F(Links, TheLocalAddressIsKeptInBothBoxesAndAChangeTakesTheLinksDown)
+{
+    settings.chkSameIp[0] = false;
+    auto links = make();
+    links->boxes(1).peerAddress.setText("192.0.2.5");
+    links->boxes(1).peerPort.setText("6511");
+    links->boxes(2).peerAddress.setText("");
+    links->link(1).SetLinkUp(true);
+    links->keepLocalAddress();
+    EXPECT_EQ(links->boxes(1).ownAddress.text(), "10.0.0.7");
+    EXPECT_EQ(links->boxes(2).ownAddress.text(), "10.0.0.7");
+    EXPECT_FALSE(links->link(1).LinkUp());
+    // A line without an address list gets its peer; a blank peer adds nothing.
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_1", u"192.0.2.5:6511"), "1");
+    EXPECT_FALSE(configIp.sectionExists(u"LISTAGEM_IP_LINHA_2"));
+
+    links->link(1).SetLinkUp(true);
+    links->keepLocalAddress(); // unchanged: nothing happens
+    EXPECT_TRUE(links->link(1).LinkUp());
+
+    settings.chkSameIp[0] = true; // the first line's box decides for both
+    links->boxes(2).ownAddress.setText("127.0.0.1");
+    links->keepLocalAddress();
+    EXPECT_EQ(links->boxes(2).ownAddress.text(), "127.0.0.1");
+}
+
+TEST_F(Links, AnAddressChangeTicksTheBoxAndRunsItsHandler)
+{
+    settings.deviceName = "Placa Virtual";
+    settings.tcpIp = {false, true};
+    auto links = make();
+    links->a9OnIPMonitor(1); // unticked: ticking runs the handler
+    EXPECT_TRUE(settings.tcpIp[0]);
+    EXPECT_TRUE(links->link(1).LinkUp());
+    links->a9OnIPMonitor(2); // already ticked: nothing runs on lines 1-2
+    EXPECT_FALSE(links->link(2).LinkUp());
+
+    test::LinksWorld other(1); // lines 3-4 run it even when ticked
+    other.settings.deviceName = "Placa Virtual";
+    auto otherLinks = other.makeLinks("10.0.0.7");
+    otherLinks->a9OnIPMonitor(2);
+    EXPECT_TRUE(otherLinks->link(2).LinkUp());
+
+    settings.deviceName.clear(); // no device chosen: ignored
+    settings.tcpIp[1] = false;
+    links->a9OnIPMonitor(2);
+    EXPECT_FALSE(settings.tcpIp[1]);
+}
+
 } // namespace

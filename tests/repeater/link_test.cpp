@@ -233,11 +233,12 @@ TEST_F(Link, ConnectToReadsTheAddress)
     }
 }
 
-TEST_F(Link, ClientWatchesItsAddressHostDoesNot)
+TEST_F(Link, BothRolesReportAnAddressChangeOnlyAClientTellsItsPeer)
 {
     auto client = makeLink(false, 1, 6511);
     auto host = makeLink(true, 2, 3822);
     test::EventLog clientLog(*client), hostLog(*host);
+    const QString hostPeer = host->a3Remote_IP();
     client->setA3Remote_IP("10.0.0.1");
     client->setA4Remote_Port(3821);
     client->SetLinkUp(true);
@@ -245,10 +246,12 @@ TEST_F(Link, ClientWatchesItsAddressHostDoesNot)
     localAddress = "10.0.0.99";
     clock.advance(1000);
     EXPECT_EQ(clientLog.lines, QStringList{"a9OnIPMonitor(10.0.0.99)"});
-    EXPECT_TRUE(hostLog.lines.isEmpty());
+    EXPECT_EQ(hostLog.lines, QStringList{"a9OnIPMonitor(10.0.0.99)"});
     EXPECT_EQ(client->a6Local_IP(), "10.0.0.99");
     EXPECT_EQ(client->a3Remote_IP(), "10.0.0.1");
     EXPECT_EQ(dataSentTo(3821), QStringList{"DRV1_HANDSHAKE_I10.0.0.99P6511"});
+    EXPECT_EQ(host->a3Remote_IP(), hostPeer);
+    EXPECT_TRUE(dataSentTo(6512).isEmpty()); // the host's default peer hears nothing
 }
 
 TEST_F(Link, PingIsAnsweredAndIpRemovedRebinds)
