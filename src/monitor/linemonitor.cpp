@@ -190,6 +190,16 @@ void LineMonitor::bindControls()
     captureControl_->setFormat(oneLine ? controls::TWaveExCtrl::kOneLine : controls::TWaveExCtrl::kTwoLines);
 }
 
+void LineMonitor::Testar(const QString &type, const QString &areaCode, const QString &phone, const QString &line)
+{
+    if (line == u"1" || line == u"2")
+        identification(line.toInt()).FormatBina(u'A' + type + areaCode + phone, CallerIdKind::Dtmf);
+    services_.config->update([&](ProfileDocument &d) {
+        d.setValue(u"LINHAS_1e2", u"EdTesteDDD", areaCode);
+        d.setValue(u"LINHAS_1e2", u"EdTesteFone", phone);
+    });
+}
+
 void LineMonitor::Stop()
 {
     captureRunning_ = false;

@@ -80,6 +80,10 @@ public:
     bool Start();
     // "Parar".
     void Stop();
+    // "Testar" of the tests page: "A" + type + area code + phone handled
+    // as a DTMF caller ID of line "1" or "2" (any other line: nothing), as
+    // a real call would be; the area code and phone are kept for the page.
+    void Testar(const QString &type, const QString &areaCode, const QString &phone, const QString &line);
     bool captureRunning() const { return captureRunning_; }
     int lineCount() const { return lines_[0].lineSettings.lineCount; }
 

@@ -135,6 +135,24 @@ TEST_F(Monitor, SwitchesAndBoxesGateTheMessages)
     EXPECT_TRUE(sink.messages.contains("1 L1_NUMBER_FORMAT_FSK->8(11)3333-4444"));
 }
 
+TEST_F(Monitor, TestarSendsWhatARealCallWouldAndKeepsTheNumber)
+{
+    global.writeString(u"LINHAS_1e2", u"chkTipoL2", u"0"); // the type digit counts
+    auto monitor = make();
+    monitor->Testar("1", "11", "33334444", "2");
+    EXPECT_TRUE(sink.messages.contains("2 L2_NUMBER_FORMAT_DTMF->1(11)3333-4444"))
+        << sink.messages.join('\n').toStdString();
+    EXPECT_TRUE(sink.messages.contains("2 DATA_PHONE->3333-4444"));
+    EXPECT_EQ(texts, QStringList{"2 1133334444"});
+    EXPECT_EQ(config.readString(u"LINHAS_1e2", u"EdTesteDDD"), "11");
+    EXPECT_EQ(config.readString(u"LINHAS_1e2", u"EdTesteFone"), "33334444");
+
+    sink.messages.clear();
+    monitor->Testar("8", "21", "33335555", "3"); // not a line of the page
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(config.readString(u"LINHAS_1e2", u"EdTesteDDD"), "21");
+}
+
 TEST_F(Monitor, StartNeedsAnInputAndAnAdapterType)
 {
     config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"-1");
