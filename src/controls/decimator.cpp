@@ -1,6 +1,7 @@
 #include "decimator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -52,10 +53,16 @@ void Decimator::process(const int16_t *in, int frames, int stride, int16_t *out)
         tapped_[static_cast<std::size_t>(at_)] = tapped_[static_cast<std::size_t>(at_ + kSpan)] = b;
         at_ = at_ + 1 == kSpan ? 0 : at_ + 1;
         // The last kSpan samples of each phase, oldest first.
+        // The taps are symmetric: each pair of samples shares one multiply,
+        // and four sums run side by side.
         const float *w = tapped_.data() + at_;
-        float y = 0.5f * centre_[static_cast<std::size_t>(at_ + kPairs)];
-        for (int k = 0; k < kSpan; ++k)
-            y += taps_[static_cast<std::size_t>(k)] * w[k];
+        std::array<float, 4> sums{};
+        for (int k = 0; k < kPairs; k += 4) {
+            for (int j = 0; j < 4; ++j)
+                sums[static_cast<std::size_t>(j)] +=
+                    taps_[static_cast<std::size_t>(k + j)] * (w[k + j] + w[kSpan - 1 - k - j]);
+        }
+        float y = 0.5f * centre_[static_cast<std::size_t>(at_ + kPairs)] + ((sums[0] + sums[1]) + (sums[2] + sums[3]));
         y += y >= 0 ? 0.5f : -0.5f;
         out[i / 2] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
     }

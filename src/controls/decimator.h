@@ -16,6 +16,7 @@ class Decimator {
 public:
     static constexpr int kPairs = 16;            // non-zero tap pairs
     static constexpr int kTaps = 4 * kPairs - 1; // 63
+    static_assert(kPairs % 4 == 0, "the filter sums four tap pairs at a time");
 
     Decimator();
 
