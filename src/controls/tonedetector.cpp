@@ -67,15 +67,11 @@ void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) n
     band.filter.run(input_, filtered_);
     for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
         const std::size_t end = std::min(block.size(), start + kSubBlock);
-        double total = 0, inBand = 0;
-        float peak = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            const float x = input_[i];
-            const float y = filtered_[i];
-            total += double(x) * x;
-            inBand += double(y) * y;
-            peak = std::max(peak, std::abs(x));
-        }
+        double inBand = 0;
+        for (std::size_t i = start; i < end; ++i)
+            inBand += double(filtered_[i]) * filtered_[i];
+        const double total = subPower_[start / kSubBlock];
+        const float peak = subPeak_[start / kSubBlock];
         const bool on = total > 0 && inBand / total >= kBandShare && peak >= minAmplitude;
         if (on) {
             if (!band.on) {
@@ -157,6 +153,20 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
             ids.push_back(rings_.front().id);
     }
     sinceRingMs_ = ringing ? 0 : std::min(sinceRingMs_ + blockMs, 1'000'000);
+
+    subPower_.clear();
+    subPeak_.clear();
+    for (std::size_t start = 0; start < input_.size(); start += kSubBlock) {
+        const std::size_t end = std::min(input_.size(), start + kSubBlock);
+        double power = 0;
+        float peak = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            power += double(input_[i]) * input_[i];
+            peak = std::max(peak, std::abs(input_[i]));
+        }
+        subPower_.push_back(power);
+        subPeak_.push_back(peak);
+    }
 
     for (BandState &band : bands_) {
         updateBand(band, block);

@@ -80,6 +80,9 @@ private:
     std::vector<float> input_;    // the block being processed
     std::vector<float> slow_;     // the block averaged down to 1 kHz
     std::vector<float> filtered_; // scratch
+    // Per 8 ms of the block, shared by every band: power and peak.
+    std::vector<double> subPower_;
+    std::vector<float> subPeak_;
 
     std::vector<BandState> bands_;
     std::vector<ToneRegistration> rings_;
