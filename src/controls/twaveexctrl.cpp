@@ -20,9 +20,6 @@ struct CaptureBlock {
 
 namespace {
 
-// 32 ms at 16 kHz: small next to a block's 32-128 ms, and few enough
-// wake-ups that three cards cost little more than their arithmetic.
-constexpr int kReadFrames = 512;
 
 struct ChannelSetup {
     AnalyzerSettings settings;
@@ -100,7 +97,11 @@ bool TWaveExCtrl::Start(int)
     const int blockFrames = blockFramesFor(RecordBufferLength > 0 ? RecordBufferLength : 2048);
     QPointer<TWaveExCtrl> self(this);
     auto stop = stop_;
-    thread_ = QThread::create([self, input, stop, setup, blockFrames, oneLine] {
+    // One read per analysed block: the reports cannot come sooner, and
+    // each wake-up of the capture thread costs more than a block's
+    // arithmetic.
+    const int readFrames = blockFrames * (kCaptureRate / kAnalysisRate);
+    thread_ = QThread::create([self, input, stop, setup, blockFrames, readFrames, oneLine] {
         StreamAnalyzer analyzer(2, blockFrames);
         for (int c = 0; c < 2; ++c) {
             analyzer.line(c).setSettings(setup[c].settings);
@@ -108,12 +109,12 @@ bool TWaveExCtrl::Start(int)
                 analyzer.line(c).tones().add(tone);
         }
         const int in = input->channels();
-        std::vector<int16_t> raw(static_cast<std::size_t>(kReadFrames * in));
-        std::vector<int16_t> stereo(static_cast<std::size_t>(kReadFrames * 2));
+        std::vector<int16_t> raw(static_cast<std::size_t>(readFrames * in));
+        std::vector<int16_t> stereo(static_cast<std::size_t>(readFrames * 2));
         auto block = std::make_shared<CaptureBlock>();
         QString error;
         while (!*stop) {
-            const int n = input->read(raw.data(), kReadFrames, &error);
+            const int n = input->read(raw.data(), readFrames, &error);
             if (n <= 0)
                 break;
             for (int i = 0; i < n; ++i) {
