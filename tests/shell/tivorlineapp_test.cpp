@@ -63,7 +63,9 @@ protected:
         ProfileFile global(dir.filePath("ConfigGlobal.ini"));
         global.writeString(u"LINHAS_1e2", u"chkTipoL1", u"1");
         ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+        // Both lines send to the test's own socket, never to a fixed port.
         global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
+        global.writeString(u"LINHAS_1e2", u"RemotePort2", QString::number(repeater.localPort()));
         global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(freePort()));
         global.writeString(u"LINHAS_1e2", u"LocalPort2", QString::number(freePort()));
     }
