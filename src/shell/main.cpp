@@ -80,12 +80,10 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // The end of the session (SIGTERM, SIGHUP, SIGINT): the repeaters hear
-    // that the lines go down, then the program ends.
+    // The end of the session (SIGTERM, SIGHUP, SIGINT): what is queued for
+    // the repeaters still leaves, then the program ends; only "Sair" tells
+    // them that the lines go down.
     EndOfSessionWatcher end;
-    QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, [&] {
-        tivorline->sayGoodbye();
-        terminateSelf();
-    });
+    QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, [] { terminateSelf(); });
     return app.exec();
 }
