@@ -12,9 +12,14 @@
 #include "shell/tivorlineapp.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tivor;
 
@@ -33,12 +38,15 @@ int main(int argc, char *argv[])
     auto dialogs = makeDialogs();
     const QString system = folders::systemFolder();
 
-    // Single instance.
+    // Single instance: the master window's bus name is claimed first, so
+    // two starts cannot both win. "-REBOOT" ends the running one, waiting
+    // 10 ms a turn for at most 5 s.
     WindowBus &bus = WindowBus::session();
-    if (bus.FindWindow(kMasterClass, kMasterName)) {
+    PublishedWindow master(kMasterClass, kMasterName);
+    if (!master.publish(bus) && bus.FindWindow(kMasterClass, kMasterName)) {
         if (!reboot)
             return 0;
-        for (int guard = 0; guard < 1000 && bus.FindWindow(kMasterClass, kMasterName); ++guard) {
+        for (int turn = 0; turn < 500 && !master.publish(bus); ++turn) {
             KillProgram(bus, kMasterClass, kMasterName);
             QThread::msleep(10);
         }
@@ -61,23 +69,40 @@ int main(int argc, char *argv[])
         }
     }
 
-    PublishedWindow master(kMasterClass, kMasterName);
-    master.publish(bus);
     std::unique_ptr<shell::TivorlineApp> tivorline;
     try {
         tivorline = std::make_unique<shell::TivorlineApp>(*dialogs);
     } catch (const controls::ControlNotRegistered &) {
-        // Register the three control files and ask for a new start.
+        // Register the three control files and ask for a new start; the
+        // success box only when all three registrations succeeded.
         const QString regsvr = QCoreApplication::applicationDirPath() + QStringLiteral("/tivor-regsvr");
         const int waits[] = {2000, 200, 0};
+        std::vector<std::unique_ptr<QProcess>> runs;
         for (int i = 0; i < 3; ++i) {
-            QProcess::startDetached(regsvr, {system + files[i], QStringLiteral("/s")});
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(regsvr, {system + files[i], QStringLiteral("/s")});
             QThread::msleep(static_cast<unsigned long>(waits[i]));
+        }
+        QDeadlineTimer deadline(10'000);
+        for (int i = 0; i < 3; ++i) {
+            QProcess &run = *runs[static_cast<std::size_t>(i)];
+            run.waitForFinished(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+            const bool done = run.state() == QProcess::NotRunning && run.error() != QProcess::FailedToStart
+                              && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+            if (!done) {
+                dialogs->error(QStringLiteral("Intalação das Bibliotecas FSK"),
+                               QStringLiteral("Não foi possível registrar ") + system + files[i]);
+                return 1;
+            }
         }
         dialogs->information(QStringLiteral("Intalação das Bibliotecas FSK"),
                              QStringLiteral("As Blibliotecas \"FSK Bellcore e Bell 202\" foram registradas com sucesso.\r\n"
                                             "Reative o aplicativo para que elas sejam carregadas"));
         return 0;
+    } catch (const std::exception &error) {
+        qCritical("tivorline: %s", error.what());
+        dialogs->error(QStringLiteral("Tivorline"), QString::fromLocal8Bit(error.what()));
+        return 1;
     }
 
     // The end of the session (SIGTERM, SIGHUP, SIGINT): what is queued for
