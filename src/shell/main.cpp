@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -42,6 +43,10 @@ int main(int argc, char *argv[])
     // two starts cannot both win. "-REBOOT" ends the running one, waiting
     // 10 ms a turn for at most 5 s.
     WindowBus &bus = WindowBus::session();
+    // Without a session bus a lock file in the program folder stands in.
+    QLockFile instanceLock(folders::programFolder() + QStringLiteral("tivorline.lock"));
+    if (!bus.isAvailable() && !instanceLock.tryLock(0))
+        return 0;
     PublishedWindow master(kMasterClass, kMasterName);
     if (!master.publish(bus) && bus.FindWindow(kMasterClass, kMasterName)) {
         if (!reboot)

@@ -87,6 +87,16 @@ TEST_F(Startup, ASecondStartEndsSilentlyAndRebootReplacesTheRunningOne)
     EXPECT_EQ(second.exitCode(), 4);
 }
 
+TEST_F(Startup, WithoutASessionBusALockFileKeepsOneInstance)
+{
+    registerControls();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    QProcess &first = start();
+    ASSERT_TRUE(stillRuns(first, 1500)) << first.readAll().toStdString();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(stillRuns(first, 100));
+}
+
 TEST_F(Startup, MissingControlFilesAreNamedAllThree)
 {
     env.insert("TIVORLINE_SYSTEM_DIR", dir.path() + "/");
