@@ -156,7 +156,7 @@ std::vector<int> ToneDetector::process(std::span<const int16_t> block, float lev
 
     subPower_.clear();
     subPeak_.clear();
-    for (std::size_t start = 0; start < input_.size(); start += kSubBlock) {
+    for (std::size_t start = 0; !bands_.empty() && start < input_.size(); start += kSubBlock) {
         const std::size_t end = std::min(input_.size(), start + kSubBlock);
         double power = 0;
         float peak = 0;

@@ -161,8 +161,6 @@ void TTivorRepeater::processQueue()
         handlingSource_ = std::move(next.source);
         handleDatagram(next.datagram);
     }
-    // Events posted by the link itself come from nowhere.
-    handlingSource_.clear();
     processing_ = false;
 }
 
@@ -280,7 +278,6 @@ void TTivorRepeater::deliver()
     // The mailbox stays full while the handler runs, so nothing is parsed
     // behind its back.
     const MailboxEvent event = mailbox_;
-    eventSource_ = mailboxSource_;
     const QString &line = event.line;
     static const QString statusNames[] = {QStringLiteral("DIALTONE"), QStringLiteral("DIALLING"),
                                           QStringLiteral("OFF_HOOK"), QStringLiteral("CALLER_ID_FSK"),

@@ -112,7 +112,7 @@ public:
     // from (also the fuzzing entry).
     void receiveDatagram(const QByteArray &datagram, const QString &source = {});
     // While an event is delivered: the address of the datagram it came from.
-    const QString &eventSource() const { return eventSource_; }
+    const QString &eventSource() const { return mailboxSource_; }
     // Datagrams waiting to be handled.
     qsizetype pendingDatagrams() const { return queue_.size(); }
 
@@ -182,9 +182,8 @@ private:
         QString source;
     };
     QQueue<Incoming> queue_;
-    QString handlingSource_;
-    QString mailboxSource_;
-    QString eventSource_;
+    QString handlingSource_; // of the datagram being parsed
+    QString mailboxSource_;  // of the event in the mailbox
     bool processing_ = false;
 
     QString displayText_ = QString::fromLatin1(kIdleText);
