@@ -208,7 +208,8 @@ void LineMonitor::Stop()
 
 void LineMonitor::onRecordDone()
 {
-    captureRunning_ = false;
+    // A capture that ended on its own still counts as started (only "Parar"
+    // clears it): the master's watchdog restarts the program for it.
     timerLed_->stop();
     if (!rearming_) {
         for (int line = 1; line <= 2; ++line) {

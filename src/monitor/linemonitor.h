@@ -84,6 +84,7 @@ public:
     // as a DTMF caller ID of line "1" or "2" (any other line: nothing), as
     // a real call would be; the area code and phone are kept for the page.
     void Testar(const QString &type, const QString &areaCode, const QString &phone, const QString &line);
+    // From a successful Start until Stop, even when the capture ends.
     bool captureRunning() const { return captureRunning_; }
     int lineCount() const { return lines_[0].lineSettings.lineCount; }
 

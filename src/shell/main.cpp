@@ -2,16 +2,20 @@
 // "-REBOOT" start ends the running one), the control files present in the
 // system folder (else the message and the end), the windows created in
 // their order; when a control class is not registered, the control files
-// are registered and the user is asked to start the program again.
+// are registered and the user is asked to start the program again. Then
+// the master window's tray icon, the last-resort error handler, and the
+// message loop.
 #include "controls/controlregistry.h"
 #include "platform/dialogs.h"
+#include "platform/errorreports.h"
 #include "platform/folders.h"
 #include "platform/processcontrol.h"
 #include "platform/publishedwindow.h"
 #include "platform/windowbus.h"
+#include "shell/guardedapplication.h"
+#include "shell/mastertrayicon.h"
 #include "shell/tivorlineapp.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLockFile>
@@ -29,11 +33,31 @@ namespace {
 const QString kMasterClass = QStringLiteral("TFormTivorPlugInFSK");
 const QString kMasterName = QStringLiteral("FormTivorPlugInFSK");
 
+// Under a service manager the watchdog leaves the restart to it.
+constexpr int kRestartByServiceManager = 75;
+
+// The watchdog's restart: a new instance in its own session, then this
+// one ends. The master window's bus name is let go first, so the new
+// instance finds no running one to end.
+void restartProgram(PublishedWindow &master)
+{
+    if (qEnvironmentVariableIsSet("INVOCATION_ID")) {
+        QCoreApplication::exit(kRestartByServiceManager);
+        return;
+    }
+    master.unpublish();
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-REBOOT")}))
+        qCritical("tivorline: the program could not be started again");
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(shell);
+    shell::GuardedApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     const QStringList args = app.arguments();
     const bool reboot = args.value(1) == u"-REBOOT";
     auto dialogs = makeDialogs();
@@ -74,9 +98,25 @@ int main(int argc, char *argv[])
         }
     }
 
+    shell::TFormTivorPlugInFSK::Services services;
+    services.clock = &systemClock();
+    services.dialogs = dialogs.get();
+    services.programFolder = folders::programFolder();
+    services.errorLogPath = services.programFolder + QFileInfo(app.applicationFilePath()).completeBaseName()
+                            + QStringLiteral(".log");
+    services.kill = [&bus](const QString &className, const QString &windowName) {
+        KillProgram(bus, className, windowName);
+    };
+    services.terminate = [&bus] {
+        KillProgram(bus, kMasterClass, kMasterName);
+        // Not published (no bus): the program ends itself all the same.
+        terminateSelf();
+    };
+    services.restart = [&master] { restartProgram(master); };
+
     std::unique_ptr<shell::TivorlineApp> tivorline;
     try {
-        tivorline = std::make_unique<shell::TivorlineApp>(*dialogs);
+        tivorline = std::make_unique<shell::TivorlineApp>(*dialogs, master, services);
     } catch (const controls::ControlNotRegistered &) {
         // Register the three control files and ask for a new start; the
         // success box only when all three registrations succeeded.
@@ -110,10 +150,19 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    shell::TFormTivorPlugInFSK &masterForm = tivorline->master();
+    QObject::connect(&ErrorReports::instance(), &ErrorReports::reported, &masterForm,
+                     &shell::TFormTivorPlugInFSK::ApplicationEvents1Exception);
+    QObject::connect(&masterForm, &shell::TFormTivorPlugInFSK::helpRequested, &app, &shell::openInBrowser);
+    shell::MasterTrayIcon tray(masterForm);
+
     // The end of the session (SIGTERM, SIGHUP, SIGINT): what is queued for
     // the repeaters still leaves, then the program ends; only "Sair" tells
-    // them that the lines go down.
+    // them that the lines go down. The desktop session manager ends the
+    // message loop instead, and the queue is flushed the same way.
     EndOfSessionWatcher end;
     QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, [] { terminateSelf(); });
-    return app.exec();
+    const int code = app.exec();
+    runFlushHooks();
+    return code;
 }

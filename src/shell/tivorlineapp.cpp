@@ -2,17 +2,31 @@
 
 #include "controls/alsacards.h"
 #include "controls/twaveexctrl.h"
+#include "platform/errorreports.h"
+#include "platform/folders.h"
 #include "platform/localaddress.h"
-#include "platform/processcontrol.h"
 #include "recording/defaultmixers.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace tivor::shell {
 
-TivorlineApp::TivorlineApp(Dialogs &dialogs, QObject *parent)
+namespace {
+
+std::size_t at(int index)
+{
+    return static_cast<std::size_t>(index);
+}
+
+} // namespace
+
+TivorlineApp::TivorlineApp(Dialogs &dialogs, PublishedWindow &window, TFormTivorPlugInFSK::Services masterServices,
+                           QObject *parent)
     : QObject(parent),
       dialogs_(dialogs),
+      master_(std::make_unique<TFormTivorPlugInFSK>(window, main_, static_cast<MasterPairs &>(*this),
+                                                    std::move(masterServices))),
       controls_(monitor::registeredControls()),
       devices_(controls::defaultAudioDevices()),
       queue_(systemClock()),
@@ -65,10 +79,8 @@ void TivorlineApp::createPair(int pair)
     actions.windowVisible = [] { return false; };
     actions.start = [this, pair] { monitor(pair).Start(); };
     actions.stop = [this, pair] { monitor(pair).Stop(); };
-    actions.exit = [this] {
-        sayGoodbye();
-        terminateSelf();
-    };
+    actions.exit = [this] { master_->Sair1Click(); };
+    actions.openSettings = [this, pair] { master_->openMonitor(pair); };
     actions.sendSetupBlock = [this, pair](int line) { sendSetupBlock(pair, line); };
     p.commands = std::make_unique<dispatch::RemoteCommands>(traits, p.monitor->settings(), *p.links, addresses_,
                                                             main_.configGlobal, systemClock(), actions);
@@ -86,6 +98,11 @@ void TivorlineApp::startPair(int pair)
     p.options->cbALLDriverChange(index);
     m.Start();
     linkSettingsOnHide(pair);
+    // The hidden window registers its lines' recording folders.
+    for (int line = 1; line <= 2; ++line) {
+        const int n = m.traits().lines[at(line - 1)].absoluteLine;
+        master_->LineFolder[at(n - 1)] = monitor::lineFolder(m.settings().editPasta, n, m.settings().lineName[at(line - 1)]);
+    }
 }
 
 // The links' settings as the window's hide applies them.
@@ -97,15 +114,17 @@ void TivorlineApp::linkSettingsOnHide(int pair)
     for (int line = 1; line <= 2; ++line) {
         const std::size_t i = static_cast<std::size_t>(line - 1);
         repeater::TTivorRepeater &link = l.link(line);
+        // A port in use ("#3815") goes to the master's handler, which
+        // switches the line off; the other line still comes up.
         try {
             link.setA5Local_Port(s.localPort[i]);
+            link.setA4Remote_Port(s.remotePort[i]);
+            if (s.localPort[i] > 0)
+                l.ChBoxTCPClick(line);
+            sendSetupBlock(pair, line);
         } catch (const repeater::RepeaterError &error) {
-            dialogs_.error(QString(), error.message());
+            reportError(error);
         }
-        link.setA4Remote_Port(s.remotePort[i]);
-        if (s.localPort[i] > 0)
-            l.ChBoxTCPClick(line);
-        sendSetupBlock(pair, line);
     }
 }
 
@@ -128,18 +147,88 @@ void TivorlineApp::sendSetupBlock(int pair, int line)
     links.SendDataIP(line, l + QStringLiteral("SOURCE->") + inputs.value(s.selectIndexSource));
 }
 
-void TivorlineApp::sayGoodbye()
+QString TivorlineApp::deviceName(int pair) const
 {
-    for (int pair : {0, 1, 2}) {
-        monitor::LineMonitor &m = monitor(pair);
-        for (int line = 1; line <= 2; ++line) {
-            if (m.settings().tcpIp[static_cast<std::size_t>(line - 1)])
-                links(pair).SendDataIP(line, QStringLiteral("L%1_DISABLED: SoundBoard - ")
-                                                 .arg(m.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine)
-                                                 + m.settings().deviceName);
-        }
+    return pairs_[at(pair)].monitor->settings().deviceName;
+}
+
+bool TivorlineApp::captureRunning(int pair) const
+{
+    return pairs_[at(pair)].monitor->captureRunning();
+}
+
+int &TivorlineApp::watchDogCount(int pair)
+{
+    return monitor(pair).watchDogCount;
+}
+
+QString TivorlineApp::localPortText(int pair, int line) const
+{
+    return pairs_[at(pair)].links->boxes(line).ownPort.text();
+}
+
+bool TivorlineApp::tcpIpEnabled(int pair, int line) const
+{
+    return pairs_[at(pair)].monitor->settings().tcpIp[at(line - 1)];
+}
+
+void TivorlineApp::clearTcpIp(int pair, int line)
+{
+    monitor(pair).settings().tcpIp[at(line - 1)] = false;
+    links(pair).ChBoxTCPClick(line);
+}
+
+bool TivorlineApp::calling(int pair, int line) const
+{
+    return pairs_[at(pair)].links->link(line).a7Calling();
+}
+
+void TivorlineApp::stopCalling(int pair, int line)
+{
+    links(pair).link(line).setA7Calling(false);
+}
+
+bool TivorlineApp::linkUp(int pair, int line) const
+{
+    return pairs_[at(pair)].links->link(line).LinkUp();
+}
+
+void TivorlineApp::setLinkUp(int pair, int line, bool up)
+{
+    links(pair).link(line).SetLinkUp(up);
+}
+
+void TivorlineApp::releasePort(int pair, int line)
+{
+    try {
+        links(pair).link(line).setA5Local_Port(0);
+    } catch (const repeater::RepeaterError &error) {
+        reportError(error);
     }
-    runFlushHooks();
+}
+
+void TivorlineApp::SendDataIP(int pair, int line, const QString &text)
+{
+    links(pair).SendDataIP(line, text);
+}
+
+QStringList TivorlineApp::folderList(int pair, int line)
+{
+    // The line folder's sub-folders (the day folders), as the list shows
+    // them: in brackets.
+    monitor::LineMonitor &m = monitor(pair);
+    const int n = m.traits().lines[at(line - 1)].absoluteLine;
+    const QString folder = monitor::lineFolder(m.settings().editPasta, n, m.settings().lineName[at(line - 1)]);
+    QStringList entries;
+    const QDir dir(folders::mapStoredPath(folder));
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        entries.append(folder + QStringLiteral("/[") + name + u']');
+    return entries;
+}
+
+void TivorlineApp::showTcpIpPanel(int pair, int)
+{
+    master_->openMonitor(pair);
 }
 
 } // namespace tivor::shell

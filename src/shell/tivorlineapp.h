@@ -1,5 +1,5 @@
-// The running Tivorline without its windows: the settings, the three
-// sound-card options, the three line-pair monitors (created in the order
+// The running Tivorline without its windows: the master window's logic,
+// the settings, the three sound-card options, the three line-pair monitors (created in the order
 // lines 1-2, 5-6, 3-4), their repeater links and remote commands, the send
 // queue, the text files and the private list. Two seconds after creation
 // each configured monitor starts capturing and switches on the lines that
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tformmain.h"
+#include "tformtivorpluginfsk.h"
 
 #include "dispatch/addresslist.h"
 #include "dispatch/monitorlinks.h"
@@ -25,21 +26,37 @@
 
 namespace tivor::shell {
 
-class TivorlineApp : public QObject {
+class TivorlineApp : public QObject, private MasterPairs {
     Q_OBJECT
 public:
-    // Throws ControlNotRegistered when a control class is not registered.
-    TivorlineApp(Dialogs &dialogs, QObject *parent = nullptr);
+    // window: the master window on the window bus. Throws
+    // ControlNotRegistered when a control class is not registered.
+    TivorlineApp(Dialogs &dialogs, PublishedWindow &window, TFormTivorPlugInFSK::Services masterServices,
+                 QObject *parent = nullptr);
     ~TivorlineApp() override;
 
+    TFormTivorPlugInFSK &master() { return *master_; }
+    const TFormMain &main() const { return main_; }
     monitor::LineMonitor &monitor(int pair) { return *pairs_[static_cast<std::size_t>(pair)].monitor; }
     dispatch::MonitorLinks &links(int pair) { return *pairs_[static_cast<std::size_t>(pair)].links; }
 
-    // The exit's messages: "L" + n + "_DISABLED: SoundBoard - " + device on
-    // every line whose TCP/IP box is ticked, then the queue is flushed.
-    void sayGoodbye();
-
 private:
+    // MasterPairs
+    QString deviceName(int pair) const override;
+    bool captureRunning(int pair) const override;
+    int &watchDogCount(int pair) override;
+    QString localPortText(int pair, int line) const override;
+    bool tcpIpEnabled(int pair, int line) const override;
+    void clearTcpIp(int pair, int line) override;
+    bool calling(int pair, int line) const override;
+    void stopCalling(int pair, int line) override;
+    bool linkUp(int pair, int line) const override;
+    void setLinkUp(int pair, int line, bool up) override;
+    void releasePort(int pair, int line) override;
+    void SendDataIP(int pair, int line, const QString &text) override;
+    QStringList folderList(int pair, int line) override;
+    void showTcpIpPanel(int pair, int line) override;
+
     struct ForwardSink : monitor::MessageSink {
         dispatch::MonitorLinks *links = nullptr;
         void SendDataIP(int line, const QString &text) override
@@ -61,6 +78,8 @@ private:
     void sendSetupBlock(int pair, int line);
 
     Dialogs &dialogs_;
+    // The master comes first: it is the program's main form.
+    std::unique_ptr<TFormTivorPlugInFSK> master_;
     TFormMain main_;
     std::unique_ptr<monitor::ControlFactory> controls_;
     std::shared_ptr<controls::AudioDevices> devices_;

@@ -86,19 +86,35 @@ protected:
         return received.contains(text);
     }
 
+    // The master's services as the program gives them, but the program
+    // does not end: the test notes what would have ended it.
+    shell::TFormTivorPlugInFSK::Services services()
+    {
+        shell::TFormTivorPlugInFSK::Services s;
+        s.clock = &systemClock();
+        s.dialogs = &dialogs;
+        s.programFolder = dir.path() + "/";
+        s.errorLogPath = dir.filePath("tivorline.log");
+        s.terminate = [this] { ++terminated; };
+        return s;
+    }
+
     QTemporaryDir dir;
     QUdpSocket repeater;
     QStringList received;
     HeadlessDialogs dialogs;
+    PublishedWindow window{"TFormTivorPlugInFSK", "FormTivorPlugInFSK"};
+    int terminated = 0;
 };
 
 TEST_F(Program, ACallReachesTheRepeaterAndTheExitSaysGoodbye)
 {
-    shell::TivorlineApp app(dialogs);
+    shell::TivorlineApp app(dialogs, window, services());
     EXPECT_TRUE(receive("L1_NUMBER_FORMAT_FSK->8(11)3333-4444")) << received.join('\n').toStdString();
     EXPECT_TRUE(receive("DATA_PHONE->3333-4444", 2'000));
     EXPECT_TRUE(received.contains("L1_RING_COUNT->1"));
-    app.sayGoodbye();
+    app.master().Sair1Click();
+    EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(receive("L1_DISABLED: SoundBoard - Placa Virtual", 2'000))
         << received.join('\n').toStdString();
 }
@@ -108,7 +124,7 @@ TEST_F(Program, AnUnregisteredControlStopsTheStart)
     QString error;
     ASSERT_TRUE(controls::ControlRegistry::unregisterPlugin(test::binDir() + "/td.tvx", &error))
         << error.toStdString();
-    EXPECT_THROW(shell::TivorlineApp app(dialogs), controls::ControlNotRegistered);
+    EXPECT_THROW(shell::TivorlineApp app(dialogs, window, services()), controls::ControlNotRegistered);
 }
 
 } // namespace
