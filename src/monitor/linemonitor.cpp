@@ -4,7 +4,10 @@
 #include "controls/tphonetonedecoder.h"
 #include "controls/tspectrumview.h"
 #include "controls/twaveexctrl.h"
+#include "platform/folders.h"
 #include "platform/platformflags.h"
+
+#include <QDir>
 
 #include <QLoggingCategory>
 
@@ -37,6 +40,7 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
     Clock &clock = services_.clock ? *services_.clock : systemClock();
     services_.clock = &clock;
     settings_ = loadMonitorSettings(traits_, *services_.config, *services_.global, services_.programFolder);
+    openRecordFolder();
     applySettings();
 
     LineHooks &hooks = *this;
@@ -115,10 +119,38 @@ bool LineMonitor::heartbeatRunning() const
     return timerLed_->isActive();
 }
 
+void LineMonitor::openRecordFolder()
+{
+    const QString folder = folders::mapStoredPath(settings_.editPasta);
+    if (QDir().mkpath(folder) && QDir(folder).exists())
+        return;
+    services_.dialogs->show({QStringLiteral("Erro ao acessar pastas de gravações"),
+                             QStringLiteral("Erro ao acessar as pastas de gravações. O Sistema irá trabalhar com pastas "
+                                            "\"Local\"\r\nAbra \"Configuração de gravação automática e reconfigure as "
+                                            "pastas de gravações"),
+                             DialogIcon::Error});
+    settings_.editPasta = services_.programFolder + QStringLiteral("MP3/");
+    QDir().mkpath(folders::mapStoredPath(settings_.editPasta));
+}
+
+QString LineMonitor::lineFolder(int line) const
+{
+    const std::size_t i = static_cast<std::size_t>(line - 1);
+    return monitor::lineFolder(settings_.editPasta, traits_.lines[i].absoluteLine, settings_.lineName[i]);
+}
+
+QString LineMonitor::dayFolder(int line) const
+{
+    return lineFolder(line) + u'/' + services_.clock->now().date().toString(QStringLiteral("dd-MM-yyyy")) + u'/';
+}
+
 bool LineMonitor::Start()
 {
     if (settings_.deviceName.isEmpty())
         return false;
+    // Today's folder of each line; the exit removes the empty ones.
+    for (int line = 1; line <= 2; ++line)
+        QDir().mkpath(folders::mapStoredPath(dayFolder(line)));
     applySettings();
     for (int line = 1; line <= 2; ++line) {
         clearLine(line);

@@ -86,6 +86,10 @@ public:
     void Testar(const QString &type, const QString &areaCode, const QString &phone, const QString &line);
     // From a successful Start until Stop, even when the capture ends.
     bool captureRunning() const { return captureRunning_; }
+    // The line's recording folder (recording folder + "Linha" + absolute
+    // line + "(" + name + ")") and today's folder in it.
+    QString lineFolder(int line) const;
+    QString dayFolder(int line) const;
     int lineCount() const { return lines_[0].lineSettings.lineCount; }
 
     LineRules &rules(int line) { return *lines_[static_cast<std::size_t>(line - 1)].rules; }
@@ -116,6 +120,7 @@ private:
         int identifiedWaitTicks = 0;
     };
 
+    void openRecordFolder();
     void applySettings();
     void bindControls();
     void onRecordDone();

@@ -101,7 +101,7 @@ void TivorlineApp::startPair(int pair)
     // The hidden window registers its lines' recording folders.
     for (int line = 1; line <= 2; ++line) {
         const int n = m.traits().lines[at(line - 1)].absoluteLine;
-        master_->LineFolder[at(n - 1)] = monitor::lineFolder(m.settings().editPasta, n, m.settings().lineName[at(line - 1)]);
+        master_->LineFolder[at(n - 1)] = m.lineFolder(line);
     }
 }
 
@@ -216,9 +216,7 @@ QStringList TivorlineApp::folderList(int pair, int line)
 {
     // The line folder's sub-folders (the day folders), as the list shows
     // them: in brackets.
-    monitor::LineMonitor &m = monitor(pair);
-    const int n = m.traits().lines[at(line - 1)].absoluteLine;
-    const QString folder = monitor::lineFolder(m.settings().editPasta, n, m.settings().lineName[at(line - 1)]);
+    const QString folder = monitor(pair).lineFolder(line);
     QStringList entries;
     const QDir dir(folders::mapStoredPath(folder));
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))

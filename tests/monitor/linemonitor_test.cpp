@@ -11,6 +11,7 @@
 #include "support/qtprinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -151,6 +152,34 @@ TEST_F(Monitor, TestarSendsWhatARealCallWouldAndKeepsTheNumber)
     monitor->Testar("8", "21", "33335555", "3"); // not a line of the page
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(config.readString(u"LINHAS_1e2", u"EdTesteDDD"), "21");
+}
+
+TEST_F(Monitor, TheRecordingFolderIsMadeAtLoadAndTodaysFoldersAtStart)
+{
+    global.writeString(u"LINHAS_1e2", u"EditPasta", QString(dir.filePath("gravacoes")));
+    global.writeString(u"LINHAS_1e2", u"LineName2", u"Loja");
+    auto monitor = make();
+    EXPECT_TRUE(QDir(dir.filePath("gravacoes")).exists());
+    EXPECT_EQ(monitor->lineFolder(2), dir.filePath("gravacoes/Linha2(Loja)"));
+    ASSERT_TRUE(monitor->Start());
+    const QString day = clock.now().date().toString("dd-MM-yyyy");
+    EXPECT_EQ(monitor->dayFolder(1), dir.filePath("gravacoes/Linha1(Linha 1)/" + day + "/"));
+    EXPECT_TRUE(QDir(monitor->dayFolder(1)).exists());
+    EXPECT_TRUE(QDir(monitor->dayFolder(2)).exists());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(Monitor, AnUnusableRecordingFolderFallsBackToTheProgramFolder)
+{
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    global.writeString(u"LINHAS_1e2", u"EditPasta", QString(dir.filePath("file/gravacoes")));
+    auto monitor = make();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].caption, QString::fromUtf8("Erro ao acessar pastas de gravações"));
+    EXPECT_EQ(monitor->settings().editPasta, dir.filePath("MP3/"));
+    EXPECT_TRUE(QDir(dir.filePath("MP3")).exists());
 }
 
 TEST_F(Monitor, StartNeedsAnInputAndAnAdapterType)

@@ -9,6 +9,7 @@
 #include "support/qtprinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
@@ -113,8 +114,15 @@ TEST_F(Program, ACallReachesTheRepeaterAndTheExitSaysGoodbye)
     EXPECT_TRUE(receive("L1_NUMBER_FORMAT_FSK->8(11)3333-4444")) << received.join('\n').toStdString();
     EXPECT_TRUE(receive("DATA_PHONE->3333-4444", 2'000));
     EXPECT_TRUE(received.contains("L1_RING_COUNT->1"));
+    // The lines' recording folders exist while the program runs and go at
+    // the exit when nothing was recorded in them.
+    const QString lineFolder = dir.filePath("MP3/Linha1(Linha 1)");
+    EXPECT_TRUE(QDir(lineFolder).exists());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("MP3/Linha2(Linha 2)/12-12-2026")));
     app.master().Sair1Click();
     EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(QDir(lineFolder).exists());
+    EXPECT_FALSE(QDir(dir.filePath("MP3/Linha2(Linha 2)")).exists());
     EXPECT_TRUE(receive("L1_DISABLED: SoundBoard - Placa Virtual", 2'000))
         << received.join('\n').toStdString();
 }
