@@ -1,10 +1,21 @@
 // Starting the program as a user does: two real processes on a bus of the
 // test's own, the "-REBOOT" start, missing and unregistered control files.
+#include "platform/profilefile.h"
+#include "platform/windowbus.h"
 #include "support/privatebus.h"
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +44,12 @@ protected:
         }
     }
 
-    QProcess &start(const QStringList &args = {})
+    QProcess &start(const QStringList &args = {}) { return startIn(env, args); }
+    QProcess &startIn(const QProcessEnvironment &environment, const QStringList &args = {})
     {
         running.push_back(std::make_unique<QProcess>());
         QProcess &p = *running.back();
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environment);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(test::binDir() + "/tivorline", args);
         return p;
@@ -62,6 +74,27 @@ protected:
     }
     // Whether the process is still running after a while.
     static bool stillRuns(QProcess &p, int ms) { return !p.waitForFinished(ms); }
+
+    // Lines 1 and 2 switched on, on a virtual card fed by a FIFO nobody
+    // writes to: a card that has fallen silent.
+    void silentCard(const QString &home)
+    {
+        QDir().mkpath(home);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(home + "/line.fifo").constData(), 0600), 0);
+        ProfileFile(home + "/VirtualCards.ini").writeString(u"Simulador", u"Source", QString("fifo:" + home + "/line.fifo"));
+        ProfileFile config(home + "/Config.ini");
+        config.writeString(u"LINHAS_1e2", u"DeviceName", u"Simulador");
+        config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"1");
+        ProfileFile global(home + "/ConfigGlobal.ini");
+        global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"1");
+        global.writeString(u"LINHAS_1e2", u"LocalPort1", u"0");
+        global.writeString(u"LINHAS_1e2", u"LocalPort2", u"0");
+    }
+    QByteArray file(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     test::PrivateBus bus;
     QTemporaryDir dir;
@@ -112,6 +145,92 @@ TEST_F(Startup, AnUnregisteredControlIsRegisteredAndTheNextStartRuns)
     EXPECT_TRUE(output.contains("foram registradas com sucesso")) << output.toStdString();
     QProcess &next = start();
     EXPECT_TRUE(stillRuns(next, 1500)) << next.readAll().toStdString();
+}
+
+// A card that falls silent: about 31 s after the lines start, the record
+// in FalhaDetector.log and a new instance in place of the old one. Under a
+// service manager the program only writes its record and exits 75. Both
+// programs run side by side, each on a bus of its own.
+TEST_F(Startup, TheWatchdogRestartsAProgramWhoseCardFellSilent)
+{
+    registerControls();
+    silentCard(dir.path());
+    QProcess &restarted = start();
+
+    test::PrivateBus otherBus;
+    ASSERT_TRUE(otherBus.isRunning());
+    const QString serviceHome = dir.filePath("service");
+    silentCard(serviceHome);
+    QProcessEnvironment serviceEnv = otherBus.environment();
+    for (const QString &key : {"TIVORLINE_DRIVE_ROOT", "TIVORLINE_SYSTEM_DIR", "TIVORLINE_REGISTRY", "QT_QPA_PLATFORM"})
+        serviceEnv.insert(key, env.value(key));
+    serviceEnv.insert("TIVORLINE_HOME", serviceHome + "/");
+    serviceEnv.insert("INVOCATION_ID", "0123456789abcdef");
+    QProcess &service = startIn(serviceEnv);
+
+    ASSERT_TRUE(restarted.waitForFinished(60'000)) << "no restart";
+    EXPECT_EQ(restarted.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(restarted.exitCode(), 0);
+    const QByteArray log = file(dir.filePath("FalhaDetector.log"));
+    EXPECT_TRUE(log.startsWith("\r\nAplicativo: PlugIn Tivor Repeaters - FSK / DTMF")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\r\nMensagem: Falha no detector [Linhas 1 e 2] -> Simulador\r\n"));
+
+    // The new instance: found under the master window's name, in a session
+    // of its own, with the old one's settings.
+    WindowBus bus(this->bus.connection(), this->bus.address());
+    std::optional<RemoteWindow> master;
+    for (int turn = 0; turn < 100 && !master; ++turn) {
+        QThread::msleep(100);
+        master = bus.FindWindow("TFormTivorPlugInFSK", "FormTivorPlugInFSK");
+    }
+    ASSERT_TRUE(master.has_value());
+    const qint64 pid = master->ownerPid();
+    EXPECT_NE(pid, restarted.processId());
+    EXPECT_NE(::getsid(static_cast<pid_t>(pid)), ::getsid(0)); // not in the old one's session
+    EXPECT_EQ(ProfileFile(dir.filePath("Config.ini")).readString(u"LINHAS_1e2", u"DeviceName"), "Simulador");
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+
+    ASSERT_TRUE(service.waitForFinished(20'000));
+    EXPECT_EQ(service.exitCode(), 75);
+    EXPECT_TRUE(file(serviceHome + "/FalhaDetector.log").contains("Falha no detector [Linhas 1 e 2] -> Simulador"));
+    WindowBus serviceBus(otherBus.connection(), otherBus.address());
+    EXPECT_FALSE(serviceBus.FindWindow("TFormTivorPlugInFSK", "FormTivorPlugInFSK").has_value());
+}
+
+// A local port another program holds: the box "#3815" naming it, line 1
+// switched off, and line 2 still comes up.
+TEST_F(Startup, APortInUseSwitchesOffItsLineOnly)
+{
+    registerControls();
+    silentCard(dir.path());
+    QUdpSocket holder, repeater;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+    ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+    global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(holder.localPort()));
+    global.writeString(u"LINHAS_1e2", u"LocalPort2", u"0");
+    for (const char *key : {"TCP/IP_L1", "TCP/IP_L2", "chkSameIP1", "chkSameIP2"})
+        global.writeString(u"LINHAS_1e2", QString::fromLatin1(key), u"1");
+    global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
+    global.writeString(u"LINHAS_1e2", u"RemotePort2", QString::number(repeater.localPort()));
+
+    QProcess &p = start();
+    QStringList received;
+    for (int turn = 0; turn < 100 && !received.contains("L2_SOUND_BOARD->Simulador"); ++turn) {
+        repeater.waitForReadyRead(100);
+        while (repeater.hasPendingDatagrams()) {
+            const QByteArray d = repeater.receiveDatagram().data();
+            received << QString::fromLatin1(d.mid(2, d.indexOf('@') - 2));
+        }
+    }
+    EXPECT_TRUE(received.contains("L2_SOUND_BOARD->Simulador")) << received.join('\n').toStdString();
+    EXPECT_TRUE(received.filter("L1_").isEmpty()) << received.join('\n').toStdString();
+    EXPECT_TRUE(stillRuns(p, 200));
+    p.kill();
+    p.waitForFinished(5000);
+    output = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(output.contains("#3815")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::number(holder.localPort())));
 }
 
 } // namespace
