@@ -21,6 +21,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -162,6 +163,7 @@ int main(int argc, char *argv[])
     // message loop instead, and the queue is flushed the same way.
     EndOfSessionWatcher end;
     QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, [] { terminateSelf(); });
+    QTimer::singleShot(0, &app, [] { qInfo("tivorline: running"); });
     const int code = app.exec();
     runFlushHooks();
     return code;
