@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tivor::shell {
 
@@ -101,10 +102,13 @@ void TFormTivorPlugInFSK::ApplicationEvents1Exception(const QString &message, co
         return;
     }
     // A repeater link could not open its local port: only the ports of
-    // lines 1 and 2 are looked at.
+    // lines 1 and 2 are looked at. The port must appear as a whole number
+    // (a line at port 0 is not the one named by "porta:3820").
     for (int line = 1; line <= 2; ++line) {
         const QString port = pairs_.localPortText(0, line);
-        if (port.isEmpty() || !message.contains(port))
+        const QRegularExpression named(QStringLiteral("(?<!\\d)") + QRegularExpression::escape(port)
+                                       + QStringLiteral("(?!\\d)"));
+        if (port.isEmpty() || !message.contains(named))
             continue;
         if (pairs_.calling(0, line))
             pairs_.stopCalling(0, line);

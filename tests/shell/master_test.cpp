@@ -164,7 +164,7 @@ TEST_F(Master, APortConflictSwitchesOffOnlyTheLineWhosePortItNames)
 {
     fake.line(0, 1) = {"3821", true, true, true, {}};
     fake.line(0, 2) = {"3822", true, true, true, {}};
-    fake.line(1, 1) = {"3823", true, false, true, {}};
+    fake.line(1, 1) = {"3820", true, false, true, {}};
     const QString message = "#3815\r\nErro ao se conectar á porta:3822\r\nEla pode estar sendo usado por outro aplicativo!";
 
     master->ApplicationEvents1Exception(message, "RepeaterError");
@@ -174,9 +174,12 @@ TEST_F(Master, APortConflictSwitchesOffOnlyTheLineWhosePortItNames)
     EXPECT_EQ(dialogs.shown()[0].text, message);
     EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Error);
 
-    // A port of lines 3-4: only the box.
+    // A port of lines 3-4: only the box; a line at port 0, or at a port
+    // that is part of the one named, is not the one in conflict.
     fake.journal.clear();
-    master->ApplicationEvents1Exception("#3815\r\nErro ao se conectar á porta:3823", "RepeaterError");
+    fake.line(0, 1).port = "0";
+    fake.line(0, 2) = {"382", true, false, true, {}};
+    master->ApplicationEvents1Exception("#3815\r\nErro ao se conectar á porta:3820", "RepeaterError");
     EXPECT_TRUE(fake.journal.isEmpty());
     EXPECT_TRUE(fake.line(1, 1).tcpIp);
     EXPECT_EQ(dialogs.shown().size(), 2);

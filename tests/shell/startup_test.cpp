@@ -223,12 +223,13 @@ TEST_F(Startup, APortInUseSwitchesOffItsLineOnly)
             received << QString::fromLatin1(d.mid(2, d.indexOf('@') - 2));
         }
     }
-    EXPECT_TRUE(received.contains("L2_SOUND_BOARD->Simulador")) << received.join('\n').toStdString();
-    EXPECT_TRUE(received.filter("L1_").isEmpty()) << received.join('\n').toStdString();
     EXPECT_TRUE(stillRuns(p, 200));
     p.kill();
     p.waitForFinished(5000);
     output = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(received.contains("L2_SOUND_BOARD->Simulador"))
+        << received.join('\n').toStdString() << output.toStdString();
+    EXPECT_TRUE(received.filter("L1_").isEmpty()) << received.join('\n').toStdString();
     EXPECT_TRUE(output.contains("#3815")) << output.toStdString();
     EXPECT_TRUE(output.contains(QString::number(holder.localPort())));
 }
