@@ -50,6 +50,7 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
         l.rules = std::make_unique<LineRules>(line, traits_.lines[static_cast<std::size_t>(i)], l.data, l.lineSettings,
                                               hooks, clock);
         l.identification = std::make_unique<Identification>(line, traits_, l.data, l.identificationSettings, hooks, clock);
+        l.rules->setDigitBox(l.identification->boxes().digits);
         l.capture = std::make_unique<NumberCapture>(line, traits_, l.data, *l.rules, *l.identification,
                                                     l.identificationSettings, l.lineSettings, hooks, clock);
     }
@@ -236,6 +237,19 @@ void LineMonitor::Stop()
 {
     captureRunning_ = false;
     captureControl_->Stop();
+}
+
+bool LineMonitor::Apply(const SaveLinks &links)
+{
+    const bool saved = saveMonitorSettings(traits_, settings_, *services_.config, *services_.global, links,
+                                           *services_.dialogs);
+    if (saved) {
+        Stop();
+        applySettings();
+    }
+    if (!captureRunning_)
+        Start();
+    return saved;
 }
 
 void LineMonitor::onRecordDone()

@@ -80,6 +80,11 @@ public:
     bool Start();
     // "Parar".
     void Stop();
+    // "Aplicar": the settings saved (the links switched off and on around
+    // it), the capture restarted with them. False when saving failed.
+    bool Apply(const SaveLinks &links);
+    // "Limpar" of a line's diagnostics: the line cleared with its boxes.
+    void Limpar(int line) { clearLine(line); }
     // "Testar" of the tests page: "A" + type + area code + phone handled
     // as a DTMF caller ID of line "1" or "2" (any other line: nothing), as
     // a real call would be; the area code and phone are kept for the page.

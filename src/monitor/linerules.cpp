@@ -324,7 +324,7 @@ void LineRules::flashTick()
     NumberState &n = data_.number;
     n.rawDigits.clear();
     n.plainDigits.clear();
-    boxes_.digits.clear();
+    digitBox_->clear();
     boxes_.ring.setText(QStringLiteral("0"));
     boxes_.hook.clear();
     hooks_.enableBitRate(line_);
@@ -346,7 +346,7 @@ void LineRules::cancelIdentified()
     n.callerIdActive = false;
     s.lineState = LineState::Dialling;
     clearStatus();
-    boxes_.digits.clear();
+    digitBox_->clear();
     n.parts = {};
     n.formattedNumber.clear();
     if (traits_.sendsIdCanceled)
@@ -375,7 +375,7 @@ void LineRules::onSpectrum(double first, double second)
             data_.recording.hangUpPending = true;
             data_.recording.hangUpQuiet = 0;
         } else if (!data_.number.callerIdActive) {
-            boxes_.digits.clear();
+            digitBox_->clear();
             hooks_.clearLine(line_);
         }
     }
@@ -452,7 +452,7 @@ void LineRules::dialTone(int identifier)
     s.dialToneWindow = 0;
     s.identifiedCount = 0;
     boxes_.status.setText(QStringLiteral("DIALTONE"));
-    boxes_.digits.clear();
+    digitBox_->clear();
     NumberState &n = data_.number;
     n.rawDigits.clear();
     n.plainDigits.clear();

@@ -41,7 +41,6 @@ struct LineBoxes {
     TextField level;     // edDB
     TextField freq1;
     TextField freq2;
-    TextField digits;    // EdSeq
     TextField toneLabel; // the diagnostics tone label
     TextField stopTime;  // the recording stop-time label
     TextField reference; // lines 3-6: the yellow box, the level at rest
@@ -55,6 +54,9 @@ public:
 
     LineBoxes &boxes() { return boxes_; }
     const LineBoxes &boxes() const { return boxes_; }
+    // The line's digit box (EdSeq), which number capture and formatting
+    // write; the rules clear it. A box of the rules' own until set.
+    void setDigitBox(TextField &box) { digitBox_ = &box; }
 
     // The dial-tone hold and quiet factor of buffer choice 0, 1, 2.
     void setBufferChoice(int choice);
@@ -93,6 +95,8 @@ private:
     const LineSettings &settings_;
     LineHooks &hooks_;
     LineBoxes boxes_;
+    TextField ownDigitBox_;
+    TextField *digitBox_ = &ownDigitBox_;
     // Hook-signal mode: two pattern flags with their ages, the flash.
     struct HookSignals {
         bool flag1 = false, flag2 = false;

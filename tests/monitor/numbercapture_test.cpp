@@ -21,6 +21,7 @@ protected:
           identification(line, traitsOfPair(pair), data, settings, hooks, clock),
           capture(line, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
     {
+        rules.setDigitBox(identification.boxes().digits); // as the monitor wires them
         data.supervision.level = -12;
     }
 
@@ -106,6 +107,20 @@ TEST_F(Capture, DialledNumberCompletesFiveSecondsAfterTheLastKey)
     EXPECT_EQ(digits(), "3333-4444");
     EXPECT_EQ(sent().last(), "send 1 L1_NUMBER_FORMAT_DTMF->(11)3333-4444");
     EXPECT_EQ(hooks.calls.last(), "dialled 1 (11)3333-4444");
+}
+
+TEST_F(Capture, ADialToneClearsTheDigitBoxTheNumberWasShownIn)
+{
+    keys("33334444");
+    clock.advance(5000);
+    ASSERT_EQ(digits(), "3333-4444");
+    data.supervision.dialToneArmed = 2; // the line hung up and was armed again
+    for (int i = 0; i < 2; ++i) {
+        rules.onPeak(-12);
+        rules.onTone(1);
+    }
+    EXPECT_EQ(rules.boxes().status.text(), "DIALTONE");
+    EXPECT_EQ(digits(), "");
 }
 
 TEST_F(Capture, EightDigitsTakeTheLocalAreaCode)
