@@ -56,6 +56,7 @@ struct MonitorTraits {
     bool ignoresRequestsWhileSending; // a line's requests are dropped while it has messages to send
     bool addressChangeRerunsTcpClick; // a9OnIPMonitor runs the TCP box's handler even when already ticked
     FormatRules format;
+    bool hasTestsPage = false;  // "Testes": a caller ID typed by hand
 };
 
 inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5-6
@@ -73,7 +74,8 @@ inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5
     };
     static const std::array<MonitorTraits, 3> table = {{
         {"TFormA", "LINHAS_1e2", "Linhas 1 e 2", {line1, line2},
-         true, true, true, true, true, true, true, false, false, false, false, false, false, 5, false, false, {false, false}},
+         true, true, true, true, true, true, true, false, false, false, false, false, false, 5, false, false, {false, false},
+         true},
         {"TFormB", "LINHAS_3e4", "Linhas 3 e 4", {other(3, -15), other(4, -10)},
          false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, true}},
         {"TFormC", "LINHAS_5e6", "Linhas 5 e 6", {other(5, -10), other(6, -10)},

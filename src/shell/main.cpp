@@ -14,6 +14,7 @@
 #include "platform/windowbus.h"
 #include "shell/guardedapplication.h"
 #include "shell/mastertrayicon.h"
+#include "shell/programwindows.h"
 #include "shell/tivorlineapp.h"
 
 #include <QDeadlineTimer>
@@ -155,6 +156,10 @@ int main(int argc, char *argv[])
     QObject::connect(&ErrorReports::instance(), &ErrorReports::reported, &masterForm,
                      &shell::TFormTivorPlugInFSK::ApplicationEvents1Exception);
     QObject::connect(&masterForm, &shell::TFormTivorPlugInFSK::helpRequested, &app, &shell::openInBrowser);
+    shell::WindowOptions windowOptions;
+    windowOptions.testButton = args.value(1) == u"/TD";
+    windowOptions.diagnostics = args.value(2) == u"-D";
+    shell::ProgramWindows windows(*tivorline, windowOptions);
     shell::MasterTrayIcon tray(masterForm);
 
     // The end of the session (SIGTERM, SIGHUP, SIGINT): what is queued for

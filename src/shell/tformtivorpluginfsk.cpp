@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 namespace tivor::shell {
@@ -52,10 +53,11 @@ void TFormTivorPlugInFSK::setConfigureEnabled(bool enabled)
 void TFormTivorPlugInFSK::openMonitor(int pair)
 {
     // The window shows itself modally where it can; "Configurações" stays
-    // off meanwhile.
+    // off until it hides. With no window to show, nothing waits.
     setConfigureEnabled(false);
     emit monitorRequested(pair);
-    setConfigureEnabled(true);
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TFormTivorPlugInFSK::monitorRequested)))
+        setConfigureEnabled(true);
 }
 
 void TFormTivorPlugInFSK::WathDogTimerTimer()

@@ -80,7 +80,8 @@ public:
     std::array<QString, 6> LineFolder;
 
     // "Linhas 1 e 2" (0), "Linhas 3 e 4" (1), "Linhas 5 e 6" (2); the tray
-    // icon's double click is "Linhas 1 e 2".
+    // icon's double click is "Linhas 1 e 2". "Configurações" is off until
+    // the window that showed calls setConfigureEnabled(true) as it hides.
     void openMonitor(int pair);
     bool configureEnabled() const { return configureEnabled_; }
     void setConfigureEnabled(bool enabled);

@@ -7,6 +7,7 @@
 #include "platform/localaddress.h"
 #include "recording/defaultmixers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -97,12 +98,69 @@ void TivorlineApp::startPair(int pair)
     const int index = p.options->deviceList().indexOf(m.settings().deviceName.left(32));
     p.options->cbALLDriverChange(index);
     m.Start();
+    hidden(pair);
+}
+
+void TivorlineApp::hidden(int pair)
+{
+    monitor::LineMonitor &m = monitor(pair);
     linkSettingsOnHide(pair);
     // The hidden window registers its lines' recording folders.
     for (int line = 1; line <= 2; ++line) {
         const int n = m.traits().lines[at(line - 1)].absoluteLine;
         master_->LineFolder[at(n - 1)] = m.lineFolder(line);
     }
+}
+
+bool TivorlineApp::deviceChange(int pair, const QString &device)
+{
+    if (device.isEmpty())
+        return false;
+    for (int other = 0; other < 3; ++other) {
+        if (other != pair && monitor(other).settings().deviceName == device) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    monitor::LineMonitor &m = monitor(pair);
+    m.Stop();
+    m.settings().deviceName = device;
+    options(pair).cbALLDriverChange(options(pair).deviceList().indexOf(device.left(32)));
+    m.Start();
+    return true;
+}
+
+bool TivorlineApp::apply(int pair)
+{
+    dispatch::MonitorLinks &l = links(pair);
+    monitor::MonitorSettings &s = monitor(pair).settings();
+    monitor::SaveLinks around;
+    around.deactivate = [&](int line) {
+        s.tcpIp[at(line - 1)] = false;
+        l.ChBoxTCPClick(line);
+    };
+    around.reactivate = [&](int line) {
+        s.tcpIp[at(line - 1)] = true;
+        try {
+            l.ChBoxTCPClick(line);
+        } catch (const repeater::RepeaterError &error) {
+            reportError(error);
+        }
+    };
+    return monitor(pair).Apply(around);
+}
+
+void TivorlineApp::removeLines(int pair)
+{
+    monitor::LineMonitor &m = monitor(pair);
+    m.Stop();
+    m.settings().deviceName.clear();
+    if (!main_.config.sectionExists(QString::fromLatin1(m.traits().section)))
+        return;
+    QStringList sections;
+    for (const monitor::LineTraits &line : m.traits().lines)
+        sections << dispatch::addressListSection(line.absoluteLine);
+    monitor::removeMonitorSettings(m.traits(), main_.config, main_.configGlobal, main_.configIp, sections);
 }
 
 // The links' settings as the window's hide applies them.

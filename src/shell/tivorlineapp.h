@@ -39,6 +39,22 @@ public:
     const TFormMain &main() const { return main_; }
     monitor::LineMonitor &monitor(int pair) { return *pairs_[static_cast<std::size_t>(pair)].monitor; }
     dispatch::MonitorLinks &links(int pair) { return *pairs_[static_cast<std::size_t>(pair)].links; }
+    recording::TFormOpc &options(int pair) { return *pairs_[static_cast<std::size_t>(pair)].options; }
+    dispatch::AddressList &addresses() { return addresses_; }
+    dispatch::PrivateList &privateList() { return privateList_; }
+    dispatch::TextFileLists &textLists() { return textLists_; }
+    Dialogs &dialogs() { return dialogs_; }
+
+    // What the monitor's window asks of the program:
+    // the device change; false when another monitor uses the device.
+    bool deviceChange(int pair, const QString &device);
+    // "Aplicar": saved with the pair's links switched off and on around it.
+    bool apply(int pair);
+    // "Remover linhas": the pair's settings and address lists erased.
+    void removeLines(int pair);
+    // The window was hidden: the links take their settings, the lines'
+    // recording folders are registered for the exit.
+    void hidden(int pair);
 
 private:
     // MasterPairs

@@ -275,13 +275,18 @@ TEST_F(Master, HelpOpensPagesOfTheProgramFolderOnly)
     EXPECT_EQ(opened, (QStringList{html + "Repeater.htm", html + "index.htm"}));
 }
 
-TEST_F(Master, OpeningAMonitorHoldsTheSettingsMenuOffMeanwhile)
+TEST_F(Master, OpeningAMonitorHoldsTheSettingsMenuOffUntilItsWindowHides)
 {
-    QList<bool> enabledWhileOpen;
+    master->openMonitor(0); // no window to show: nothing waits
+    EXPECT_TRUE(master->configureEnabled());
+
+    QList<int> requested;
     QObject::connect(master.get(), &TFormTivorPlugInFSK::monitorRequested, master.get(),
-            [&](int pair) { enabledWhileOpen << master->configureEnabled() << (pair == 2); });
+                     [&](int pair) { requested << pair; });
     master->openMonitor(2);
-    EXPECT_EQ(enabledWhileOpen, (QList<bool>{false, true}));
+    EXPECT_EQ(requested, QList<int>{2});
+    EXPECT_FALSE(master->configureEnabled());
+    master->setConfigureEnabled(true); // the window hid
     EXPECT_TRUE(master->configureEnabled());
 }
 

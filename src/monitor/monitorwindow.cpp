@@ -1,0 +1,533 @@
+#include "monitorwindow.h"
+
+#include "linemonitor.h"
+
+#include "platform/platformflags.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tivor::monitor {
+
+namespace {
+
+QLineEdit *readOnlyBox(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+QCheckBox *optionBox(const QString &caption, bool &value, MonitorWindow *window)
+{
+    auto *box = new QCheckBox(caption, window);
+    box->setChecked(value);
+    QObject::connect(box, &QCheckBox::toggled, window, [&value, window](bool on) {
+        value = on;
+        window->settingsEdited();
+    });
+    return box;
+}
+
+QSpinBox *spinBox(int minimum, int maximum, int &value, MonitorWindow *window)
+{
+    auto *spin = new QSpinBox(window);
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    QObject::connect(spin, &QSpinBox::valueChanged, window, [&value, window](int v) {
+        value = v;
+        window->settingsEdited();
+    });
+    return spin;
+}
+
+} // namespace
+
+MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options, MonitorWindowActions actions,
+                             QWidget *parent)
+    : QDialog(parent), monitor_(monitor), options_(std::move(options)), actions_(std::move(actions))
+{
+    const MonitorTraits &traits = monitor_.traits();
+    setObjectName(QString::fromLatin1(traits.formClass));
+    suffix_ = QStringLiteral(" [%1]").arg(QString::fromUtf8(traits.pairName));
+    setWindowTitle(options_.appTitle + suffix_);
+
+    // The side bar: one page at a time, the chosen button down.
+    auto *side = new QVBoxLayout;
+    auto *group = new QButtonGroup(this);
+    const char *const captions[] = {"Áudio", "Serviço TCP/ IP", "Gravação automática", "Arquivo de juda"};
+    for (int i = 0; i < 4; ++i) {
+        auto *button = new QToolButton(this);
+        button->setText(QString::fromUtf8(captions[i]));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setMinimumWidth(130);
+        button->setCheckable(i < 3);
+        if (i < 3)
+            group->addButton(button, i);
+        sideBar_[static_cast<std::size_t>(i)] = button;
+        side->addWidget(button);
+    }
+    side->addStretch();
+    connect(sideBar_[0], &QToolButton::clicked, this, [this] { showPage(Audio); });
+    connect(sideBar_[1], &QToolButton::clicked, this, [this] { showPage(TcpIp); });
+    connect(sideBar_[2], &QToolButton::clicked, this, [this] { showPage(Recording); });
+    connect(sideBar_[3], &QToolButton::clicked, this, [this] {
+        const int page = pages_->currentIndex();
+        const QString topic = page == TcpIp       ? QStringLiteral("Repeater.htm")
+                              : page == Recording ? QStringLiteral("ConfigAutoRec.htm")
+                                                  : QStringLiteral("ConfigAudio.htm");
+        if (actions_.help)
+            actions_.help(topic);
+    });
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(makeAudioPage());
+    pages_->addWidget(makeRecordingPage());
+    pages_->addWidget(makeDiagnosticsPage());
+    tcpIpPage_ = titled(QStringLiteral("Repeaters ") + suffix_, new QWidget(this));
+    pages_->addWidget(tcpIpPage_);
+    pages_->addWidget(makeTestsPage());
+
+    // The bottom buttons.
+    auto *bottom = new QHBoxLayout;
+    if (options_.diagnostics) {
+        auto *diagnostics = new QPushButton(QStringLiteral("Diagnósticos"), this);
+        connect(diagnostics, &QPushButton::clicked, this, [this] { showPage(Diagnostics); });
+        bottom->addWidget(diagnostics);
+    }
+    if (traits.hasTestsPage) {
+        auto *tests = new QPushButton(QStringLiteral("Testes"), this);
+        connect(tests, &QPushButton::clicked, this, [this] { showPage(Tests); });
+        bottom->addWidget(tests);
+    }
+    bottom->addStretch();
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    iniciar_ = new QPushButton(QStringLiteral("Iniciar"), this);
+    parar_ = new QPushButton(QStringLiteral("Parar"), this);
+    aplicar_ = new QPushButton(QStringLiteral("Aplicar"), this);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
+    for (QPushButton *b : {cancelar, iniciar_, parar_, aplicar_, ok}) {
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    aplicar_->setEnabled(false);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(iniciar_, &QPushButton::clicked, this, &MonitorWindow::IniciarClick);
+    connect(parar_, &QPushButton::clicked, this, &MonitorWindow::PararClick);
+    connect(aplicar_, &QPushButton::clicked, this, &MonitorWindow::AplicarClick);
+    connect(ok, &QPushButton::clicked, this, &MonitorWindow::OkClick);
+    connect(&monitor_, &LineMonitor::captureStopped, this, &MonitorWindow::refreshButtons);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(side);
+    body->addWidget(pages_, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(bottom);
+    showPage(Audio);
+    refreshButtons();
+}
+
+QWidget *MonitorWindow::titled(const QString &title, QWidget *content)
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(title, page);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    label->setFont(font);
+    layout->addWidget(label);
+    layout->addWidget(content, 1);
+    return page;
+}
+
+QWidget *MonitorWindow::makeAudioPage()
+{
+    MonitorSettings &s = monitor_.settings();
+    const MonitorTraits &traits = monitor_.traits();
+    auto *content = new QWidget(this);
+    auto *form = new QFormLayout;
+
+    devices_ = new QComboBox(content);
+    devices_->setObjectName(QStringLiteral("CbDevices"));
+    deviceId_ = new QLabel(content);
+    auto *deviceRow = new QHBoxLayout;
+    deviceRow->addWidget(devices_, 1);
+    deviceRow->addWidget(deviceId_);
+    form->addRow(QStringLiteral("Placa de som"), deviceRow);
+    inUse_ = new QLabel(QStringLiteral("Esta placa já está em uso ! Selecione outra."), content);
+    inUse_->setStyleSheet(QStringLiteral("background: red; color: white; padding: 2px"));
+    inUse_->hide();
+    form->addRow(inUse_);
+
+    inputs_ = new QComboBox(content);
+    inputs_->setObjectName(QStringLiteral("CBList"));
+    inputs_->setVisible(kSelectsRecordingInput);
+    form->addRow(kSelectsRecordingInput ? QStringLiteral("Entrada de gravação") : QString(), inputs_);
+
+    adapter_ = new QComboBox(content);
+    if (traits.hasAdapterChoice) {
+        adapter_->setObjectName(QStringLiteral("CBTipoAdp"));
+        adapter_->addItems({QStringLiteral("1 Linha simples"), QStringLiteral("2 Linhas simples"),
+                            QStringLiteral("2 Linhas USB (Control Hook)")});
+        form->addRow(QStringLiteral("Adaptador"), adapter_);
+    } else {
+        adapter_->addItems({QStringLiteral("1 Linha"), QStringLiteral("2 Linhas")});
+        form->addRow(QStringLiteral("Quantidade de linhas nesta placa"), adapter_);
+    }
+    adapter_->setCurrentIndex(s.adapterPosition);
+    connect(adapter_, &QComboBox::activated, this, [this](int index) {
+        // The adapter type: stop, take the new type, start again.
+        monitor_.Stop();
+        monitor_.settings().adapterPosition = index;
+        settingsEdited();
+        monitor_.Start();
+        refreshButtons();
+    });
+
+    volume_ = new QSlider(Qt::Horizontal, content);
+    volume_->setRange(0, 100);
+    volume_->setValue(std::max(3, s.volume));
+    volumeLabel_ = new QLabel(QStringLiteral("%1%").arg(volume_->value()), content);
+    auto *volumeRow = new QHBoxLayout;
+    volumeRow->addWidget(volume_, 1);
+    volumeRow->addWidget(volumeLabel_);
+    form->addRow(QStringLiteral("Volume (tom de discar entre -10 e -15 dB)"), volumeRow);
+    connect(volume_, &QSlider::valueChanged, this, [this](int value) {
+        if (monitor_.settings().deviceName.isEmpty())
+            return;
+        value = std::max(3, value);
+        monitor_.settings().volume = value;
+        volumeLabel_->setText(QStringLiteral("%1%").arg(value));
+        if (actions_.volumeChanged)
+            actions_.volumeChanged(value);
+        settingsEdited();
+    });
+    form->addRow(optionBox(QStringLiteral("Para ajustar automático: marque e tire o fone do gancho (linha 1)"),
+                           s.autoVolume, this));
+
+    // Line names: letters, digits and "-", at most 9.
+    const auto *nameRule = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9-]{0,9}")), this);
+    for (int line = 1; line <= 2; ++line) {
+        QLineEdit *&name = lineNames_[static_cast<std::size_t>(line - 1)];
+        name = new QLineEdit(s.lineName[static_cast<std::size_t>(line - 1)], content);
+        name->setValidator(nameRule);
+        name->setMaxLength(9);
+        connect(name, &QLineEdit::textEdited, this, [this, line](const QString &text) {
+            monitor_.settings().lineName[static_cast<std::size_t>(line - 1)] = text;
+            settingsEdited();
+        });
+        form->addRow(QStringLiteral("Nome da linha %1").arg(traits.lines[static_cast<std::size_t>(line - 1)].absoluteLine),
+                     name);
+    }
+    auto *ddd = new QLineEdit(s.dddLocal, content);
+    ddd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), ddd));
+    connect(ddd, &QLineEdit::textEdited, this, [this](const QString &text) {
+        monitor_.settings().dddLocal = text;
+        settingsEdited();
+    });
+    form->addRow(QStringLiteral("DDD local"), ddd);
+
+    remover_ = new QPushButton(QStringLiteral("Remover ") + suffix_, content);
+    connect(remover_, &QPushButton::clicked, this, &MonitorWindow::RemoverClick);
+    form->addRow(remover_);
+
+    connect(devices_, &QComboBox::activated, this, [this](int) {
+        const QString device = devices_->currentText();
+        if (device.isEmpty())
+            return;
+        if (actions_.deviceChanged)
+            actions_.deviceChanged(device);
+        // The device may be in use by another monitor: the panel then shows.
+        inUse_->setVisible(monitor_.settings().deviceName != device);
+        reloadLists();
+        settingsEdited();
+        refreshButtons();
+    });
+    connect(inputs_, &QComboBox::activated, this, [this](int index) {
+        monitor_.settings().selectIndexSource = index;
+        if (actions_.inputChanged)
+            actions_.inputChanged(index);
+        settingsEdited();
+        refreshButtons();
+    });
+
+    auto *lines = new QHBoxLayout;
+    lines->addWidget(makeLineGroup(1));
+    lines->addWidget(makeLineGroup(2));
+    auto *layout = new QVBoxLayout(content);
+    layout->addLayout(form);
+    layout->addLayout(lines, 1);
+    return titled(QStringLiteral("Configurações de áudio ") + suffix_, content);
+}
+
+QWidget *MonitorWindow::makeLineGroup(int line)
+{
+    const std::size_t i = static_cast<std::size_t>(line - 1);
+    auto *group = new QGroupBox(QStringLiteral("Diagnósticos e testes ") + monitor_.settings().lineName[i], this);
+    auto *form = new QFormLayout(group);
+    LineBoxes &b = monitor_.rules(line).boxes();
+    IdentificationBoxes &id = monitor_.identification(line).boxes();
+    CaptureBoxes &c = monitor_.capture(line).boxes();
+    const std::pair<const char *, TextField *> rows[] = {
+        {"Status", &b.status},       {"Toques", &b.ring},        {"dB", &b.level},
+        {"Frequência 1", &b.freq1},  {"Frequência 2", &b.freq2}, {"Número", &id.digits},
+        {"FSK Nome", &c.fskName},    {"FSK Fone", &id.fskNumber}, {"FSK Data", &c.fskDate},
+    };
+    for (const auto &[caption, field] : rows) {
+        QLineEdit *box = readOnlyBox(group);
+        bind(box, *field);
+        form->addRow(QString::fromUtf8(caption), box);
+    }
+    auto *limpar = new QPushButton(QStringLiteral("Limpar"), group);
+    connect(limpar, &QPushButton::clicked, this, [this, line] { monitor_.Limpar(line); });
+    form->addRow(limpar);
+    connect(lineNames_[i], &QLineEdit::textChanged, group,
+            [group](const QString &name) { group->setTitle(QStringLiteral("Diagnósticos e testes ") + name); });
+    return group;
+}
+
+QWidget *MonitorWindow::makeRecordingPage()
+{
+    MonitorSettings &s = monitor_.settings();
+    auto *content = new QWidget(this);
+    auto *form = new QFormLayout(content);
+    folder_ = new QLineEdit(s.editPasta, content);
+    auto *choose = new QPushButton(QStringLiteral("..."), content);
+    connect(folder_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        monitor_.settings().editPasta = text;
+        settingsEdited();
+    });
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QString(), folder_->text());
+        if (chosen.isEmpty())
+            return;
+        folder_->setText(chosen.endsWith(u'/') ? chosen : chosen + u'/');
+        monitor_.settings().editPasta = folder_->text();
+        settingsEdited();
+    });
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(choose);
+    form->addRow(new QLabel(QStringLiteral("Salvar arquivos de gravações em (neste PC ou numa pasta compartilhada na "
+                                           "rede local)"),
+                            content));
+    form->addRow(folderRow);
+    form->addRow(optionBox(QStringLiteral("Gravar em modo automático"), s.checkAutoRec, this));
+    form->addRow(optionBox(QStringLiteral("Iniciar a gravação ao retirar o fone do gancho"), s.checkOffHook, this));
+    form->addRow(optionBox(QStringLiteral("Ao iniciar uma chamada, finalizar gravação em curso"), s.checkOffDial, this));
+    form->addRow(QStringLiteral("Pausar após (segundos de silêncio)"), spinBox(1, 3600, s.spinPause, this));
+    form->addRow(QStringLiteral("Finalizar após (segundos de silêncio)"), spinBox(1, 3600, s.spinStop, this));
+    form->addRow(QStringLiteral("Excluir gravações com menos de (segundos)"), spinBox(0, 3600, s.spinMin, this));
+    for (int line = 1; line <= 2; ++line) {
+        form->addRow(optionBox(QStringLiteral("Não detectar o tipo de chamada nesta linha (%1)")
+                                   .arg(monitor_.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine),
+                               s.chkTipo[static_cast<std::size_t>(line - 1)], this));
+    }
+    return titled(QStringLiteral("Configurações de gravação ") + suffix_, content);
+}
+
+QWidget *MonitorWindow::makeDiagnosticsPage()
+{
+    auto *content = new QWidget(this);
+    auto *lines = new QHBoxLayout(content);
+    for (int line = 1; line <= 2; ++line) {
+        auto *group = new QGroupBox(QStringLiteral("Linha %1").arg(
+                                        monitor_.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine),
+                                    content);
+        auto *form = new QFormLayout(group);
+        LineBoxes &b = monitor_.rules(line).boxes();
+        const std::pair<const char *, TextField *> rows[] = {
+            {"Tom", &b.toneLabel},
+            {"Gancho", &b.hook},
+            {"Silêncio", &b.stopTime},
+            {"Referência", &b.reference},
+            {"Teclas", &monitor_.capture(line).boxes().keyLog},
+            {"Nota", &monitor_.identification(line).boxes().callNote},
+        };
+        for (const auto &[caption, field] : rows) {
+            QLineEdit *box = readOnlyBox(group);
+            bind(box, *field);
+            form->addRow(QString::fromUtf8(caption), box);
+        }
+        lines->addWidget(group);
+    }
+    return titled(QStringLiteral("Diagnósticos ") + suffix_, content);
+}
+
+QWidget *MonitorWindow::makeTestsPage()
+{
+    auto *content = new QWidget(this);
+    auto *form = new QFormLayout(content);
+    auto *type = new QLineEdit(QStringLiteral("8"), content);
+    type->setMaxLength(1);
+    auto *ddd = new QLineEdit(content);
+    ddd->setMaxLength(2);
+    auto *phone = new QLineEdit(content);
+    auto *line = new QComboBox(content);
+    line->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    form->addRow(QStringLiteral("Tipo"), type);
+    form->addRow(QStringLiteral("DDD"), ddd);
+    form->addRow(QStringLiteral("Fone"), phone);
+    form->addRow(QStringLiteral("Linha"), line);
+    auto *testar = new QPushButton(QStringLiteral("Testar"), content);
+    connect(testar, &QPushButton::clicked, this, [this, type, ddd, phone, line] {
+        monitor_.Testar(type->text(), ddd->text(), phone->text(), line->currentText());
+    });
+    form->addRow(testar);
+    if (options_.testButton)
+        form->addRow(new QPushButton(QStringLiteral("Versão TD"), content));
+    return titled(QStringLiteral("Testes ") + suffix_, content);
+}
+
+void MonitorWindow::setTcpIpPage(QWidget *page)
+{
+    const bool current = pages_->currentWidget() == tcpIpPage_;
+    pages_->removeWidget(tcpIpPage_);
+    tcpIpPage_->deleteLater();
+    tcpIpPage_ = titled(QStringLiteral("Repeaters ") + suffix_, page);
+    pages_->insertWidget(TcpIp, tcpIpPage_);
+    if (current)
+        pages_->setCurrentIndex(TcpIp);
+}
+
+void MonitorWindow::bind(QLineEdit *edit, TextField &field)
+{
+    edit->setText(field.text());
+    connect(&field, &TextField::changed, edit, &QLineEdit::setText);
+}
+
+void MonitorWindow::showPage(Page page)
+{
+    pages_->setCurrentIndex(page);
+    const int button = page == Audio ? 0 : page == TcpIp ? 1 : page == Recording ? 2 : -1;
+    for (int i = 0; i < 3; ++i)
+        sideBar_[static_cast<std::size_t>(i)]->setChecked(i == button);
+}
+
+void MonitorWindow::selectAudioPanel()
+{
+    showPage(Audio);
+}
+
+void MonitorWindow::selectTcpIpPanel()
+{
+    showPage(TcpIp);
+}
+
+void MonitorWindow::settingsEdited()
+{
+    aplicar_->setEnabled(true);
+}
+
+void MonitorWindow::reloadLists()
+{
+    const MonitorSettings &s = monitor_.settings();
+    devices_->clear();
+    if (actions_.devices)
+        devices_->addItems(actions_.devices());
+    devices_->setCurrentIndex(devices_->findText(s.deviceName));
+    inputs_->clear();
+    if (actions_.inputs)
+        inputs_->addItems(actions_.inputs());
+    inputs_->setCurrentIndex(s.selectIndexSource);
+    inputs_->setEnabled(!s.deviceName.isEmpty());
+    deviceId_->setText(devices_->currentIndex() >= 0 ? QStringLiteral("ID: %1").arg(devices_->currentIndex())
+                                                     : QString());
+    remover_->setEnabled(!s.deviceName.isEmpty());
+}
+
+void MonitorWindow::refreshButtons()
+{
+    const bool running = monitor_.captureRunning();
+    iniciar_->setEnabled(!running && !monitor_.settings().deviceName.isEmpty());
+    parar_->setEnabled(running);
+    adapter_->setEnabled(!running);
+}
+
+void MonitorWindow::IniciarClick()
+{
+    monitor_.Start();
+    aplicar_->setEnabled(false);
+    refreshButtons();
+}
+
+void MonitorWindow::PararClick()
+{
+    monitor_.Stop();
+    refreshButtons();
+}
+
+void MonitorWindow::AplicarClick()
+{
+    const int savedLineCount = monitor_.lineCount();
+    const bool saved = actions_.apply ? actions_.apply() : false;
+    if (saved) {
+        aplicar_->setEnabled(false);
+        if (isVisible() && monitor_.lineCount() != savedLineCount)
+            QMessageBox::information(this, QStringLiteral("Configurações"),
+                                     QStringLiteral("Configurações salvas com sucesso!\r\n\r\nTalvez seja necessário "
+                                                    "reiniciar o PlugIn Tivor Repeaters 6L para que algumas "
+                                                    "configurações façam efeito"));
+    }
+    refreshButtons();
+}
+
+void MonitorWindow::OkClick()
+{
+    if (aplicar_->isEnabled())
+        AplicarClick();
+    aplicar_->setEnabled(false);
+    accept();
+}
+
+void MonitorWindow::RemoverClick()
+{
+    const QString text = QStringLiteral("Confirma a remoção das linhas: ") + suffix_
+                         + QStringLiteral(" ?\r\n\r\nObs:\r\nElas poderão ser readicionadas a qualquer momento "
+                                          "clicando\r\nno menu \"Adicionar linhas\" tela principal do aplicativo.");
+    const auto answer = QMessageBox::warning(this, QStringLiteral("Remoção das linhas ") + suffix_, text,
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (actions_.removeLines)
+        actions_.removeLines();
+    aplicar_->setEnabled(false);
+    reloadLists();
+    close();
+}
+
+void MonitorWindow::showEvent(QShowEvent *event)
+{
+    reloadLists();
+    refreshButtons();
+    QDialog::showEvent(event);
+}
+
+void MonitorWindow::hideEvent(QHideEvent *event)
+{
+    showPage(Audio);
+    if (actions_.hidden)
+        actions_.hidden();
+    QDialog::hideEvent(event);
+}
+
+} // namespace tivor::monitor

@@ -1,0 +1,197 @@
+// The monitors' window over a monitor without a card: the captions of each
+// pair, the boxes showing the line's fields, edits enabling "Aplicar", the
+// line-name rule and the buttons. TIVOR_SCREENSHOT_DIR=DIR saves each
+// window's audio page there as a PNG.
+#include "monitor/linemonitor.h"
+#include "monitor/monitorwindow.h"
+
+#include "controls/tphonetonedecoder.h"
+#include "controls/tspectrumview.h"
+#include "controls/twaveexctrl.h"
+#include "support/qtprinters.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tivor;
+using namespace tivor::monitor;
+
+namespace {
+
+class DirectControls : public ControlFactory {
+public:
+    controls::TWaveExCtrl *capture(std::shared_ptr<controls::AudioDevices> devices, QObject *parent) override
+    {
+        return new controls::TWaveExCtrl(std::move(devices), parent);
+    }
+    controls::TPhoneToneDecoder *decoder(QObject *parent) override { return new controls::TPhoneToneDecoder(parent); }
+    controls::TSpectrumView *view(QObject *parent) override { return new controls::TSpectrumView(parent); }
+};
+
+class NoSink : public MessageSink {
+public:
+    void SendDataIP(int, const QString &) override {}
+};
+
+QStringList texts(const QWidget &window)
+{
+    QStringList all;
+    for (const QLabel *l : window.findChildren<QLabel *>())
+        all << l->text();
+    for (const QAbstractButton *b : window.findChildren<QAbstractButton *>())
+        all << b->text();
+    for (const QGroupBox *g : window.findChildren<QGroupBox *>())
+        all << g->title();
+    return all;
+}
+
+// Typing as the user does: each character a key press.
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+    }
+}
+
+QPushButton *button(const QWidget &window, const QString &text)
+{
+    for (QPushButton *b : window.findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+class Window : public ::testing::Test {
+protected:
+    std::unique_ptr<LineMonitor> make(int pair)
+    {
+        MonitorServices services;
+        services.dialogs = &dialogs;
+        services.config = &config;
+        services.global = &global;
+        services.devices = std::make_shared<controls::AudioDevices>();
+        services.controls = &factory;
+        services.sink = &sink;
+        services.programFolder = dir.path() + "/";
+        return std::make_unique<LineMonitor>(pair, services, nullptr);
+    }
+
+    QTemporaryDir dir;
+    ProfileFile config{dir.filePath("Config.ini")};
+    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
+    DirectControls factory;
+    NoSink sink;
+    HeadlessDialogs dialogs;
+};
+
+TEST_F(Window, EachPairShowsItsCaptions)
+{
+    const char *const title = "PlugIn Tivor Repeaters - FSK / DTMF [Versão 2.0.1.9a]";
+    const struct {
+        int pair;
+        const char *suffix;
+        const char *lineName;
+        bool adapterChoice;
+    } rows[] = {{0, " [Linhas 1 e 2]", "Linha 1", true}, {1, " [Linhas 3 e 4]", "Linha 1", false},
+                {2, " [Linhas 5 e 6]", "Linha 1", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.suffix);
+        auto monitor = make(row.pair);
+        MonitorWindow window(*monitor, {QString::fromUtf8(title)}, {});
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(title) + row.suffix);
+        const QStringList all = texts(window);
+        for (const QString &caption :
+             {QString("Configurações de áudio ") + row.suffix, QString("Configurações de gravação ") + row.suffix,
+              QString("Repeaters ") + row.suffix, QString("Diagnósticos e testes ") + row.lineName,
+              QString("Áudio"), QString("Serviço TCP/ IP"), QString("Gravação automática"), QString("Arquivo de juda"),
+              QString("Cancelar"), QString("Iniciar"), QString("Parar"), QString("Aplicar"), QString("Ok"),
+              QString("Remover ") + row.suffix, QString("Limpar")})
+            EXPECT_TRUE(all.contains(caption)) << caption.toStdString();
+        EXPECT_EQ(all.contains("2 Linhas USB (Control Hook)") || window.findChild<QWidget *>("CBTipoAdp"),
+                  row.adapterChoice);
+        EXPECT_EQ(all.contains("Testes"), row.pair == 0);
+
+        if (const QByteArray folder = qgetenv("TIVOR_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            window.resize(900, 640);
+            window.grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(monitor->traits().formClass)
+                               + "-audio.png");
+        }
+    }
+}
+
+TEST_F(Window, BoxesFollowTheLineAndEditsEnableApply)
+{
+    auto monitor = make(0);
+    bool applied = false;
+    MonitorWindowActions actions;
+    actions.apply = [&] { return applied = true; };
+    MonitorWindow window(*monitor, {"Tivorline"}, actions);
+
+    monitor->rules(2).boxes().status.setText("RINGING");
+    monitor->identification(2).boxes().digits.setText("8(11)3333-4444");
+    QStringList shown;
+    for (const QLineEdit *e : window.findChildren<QLineEdit *>())
+        shown << e->text();
+    EXPECT_TRUE(shown.contains("RINGING"));
+    EXPECT_TRUE(shown.contains("8(11)3333-4444"));
+
+    // "Limpar" clears the line's digit box.
+    QList<QPushButton *> limpar;
+    for (QPushButton *b : window.findChildren<QPushButton *>()) {
+        if (b->text() == "Limpar")
+            limpar << b;
+    }
+    ASSERT_EQ(limpar.size(), 2);
+    limpar[1]->click();
+    EXPECT_EQ(monitor->identification(2).boxes().digits.text(), "");
+
+    // A line name: letters, digits and "-", at most 9.
+    QLineEdit *name = nullptr;
+    for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
+        if (e->text() == "Linha 2")
+            name = e;
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(window.applyButton()->isEnabled());
+    name->clear();
+    type(name, "../Loja-10X");
+    EXPECT_EQ(name->text(), "Loja-10X");
+    EXPECT_EQ(monitor->settings().lineName[1], "Loja-10X");
+    EXPECT_TRUE(window.applyButton()->isEnabled());
+
+    window.applyButton()->click();
+    EXPECT_TRUE(applied);
+    EXPECT_FALSE(window.applyButton()->isEnabled());
+}
+
+TEST_F(Window, StartAndStopFollowTheCapture)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa");
+    config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"1");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    QPushButton *iniciar = button(window, "Iniciar");
+    QPushButton *parar = button(window, "Parar");
+    ASSERT_TRUE(iniciar && parar);
+    EXPECT_TRUE(iniciar->isEnabled());
+    EXPECT_FALSE(parar->isEnabled());
+    iniciar->click();
+    EXPECT_TRUE(monitor->captureRunning());
+    EXPECT_FALSE(iniciar->isEnabled());
+    EXPECT_TRUE(parar->isEnabled());
+    parar->click();
+    EXPECT_FALSE(monitor->captureRunning());
+    EXPECT_TRUE(iniciar->isEnabled());
+}
+
+} // namespace
