@@ -2,6 +2,7 @@
 
 #include "addresslist.h"
 
+#include "platform/dialogs.h"
 #include "platform/profilefile.h"
 
 #include <QFormLayout>
@@ -9,16 +10,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace tivor::dispatch {
 
-TFormAvancIP::TFormAvancIP(AddressList &addresses, std::function<void(const QString &)> help, QWidget *parent)
+TFormAvancIP::TFormAvancIP(AddressList &addresses, Dialogs &dialogs, std::function<void(const QString &)> help,
+                           QWidget *parent)
     : QDialog(parent),
       addresses_(addresses),
+      dialogs_(dialogs),
       help_(std::move(help)),
       panel_(new QLabel(this)),
       list_(new QListWidget(this)),
@@ -114,12 +116,33 @@ void TFormAvancIP::load(int absoluteLine, const QString &peerAddress, const QStr
     remover_->setEnabled(false);
 }
 
+QString TFormAvancIP::status() const
+{
+    return status_->text();
+}
+
+QStringList TFormAvancIP::entries() const
+{
+    QStringList all;
+    for (int row = 0; row < list_->count(); ++row) {
+        const QListWidgetItem *item = list_->item(row);
+        all << (item->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QString()) + item->text();
+    }
+    return all;
+}
+
+void TFormAvancIP::setAddress(const QString &address, const QString &port)
+{
+    address_->setText(address);
+    port_->setText(port);
+}
+
 void TFormAvancIP::InserirClick()
 {
     const QString address = address_->text().trimmed();
     const QString port = port_->text().trimmed();
     if (address.isEmpty() || port.isEmpty() || port == u"0") {
-        QMessageBox::critical(this, QStringLiteral("Erro"), QStringLiteral("Verifique o numero do IP ou da porta !"));
+        dialogs_.error(QStringLiteral("Erro"), QStringLiteral("Verifique o numero do IP ou da porta !"));
         return;
     }
     const QString key = address + u':' + port;

@@ -13,6 +13,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace tivor {
+class Dialogs;
+}
+
 namespace tivor::dispatch {
 
 class AddressList;
@@ -21,12 +25,16 @@ class TFormAvancIP : public QDialog {
     Q_OBJECT
 public:
     // help: opens a help page ("Private.htm").
-    TFormAvancIP(AddressList &addresses, std::function<void(const QString &)> help, QWidget *parent = nullptr);
+    TFormAvancIP(AddressList &addresses, Dialogs &dialogs, std::function<void(const QString &)> help,
+                 QWidget *parent = nullptr);
 
     // Loads the list of line n (absolute); peer: the monitor's peer address
     // and port boxes of lines 1 and 2, offered when the list is empty.
     void load(int absoluteLine, const QString &peerAddress = {}, const QString &peerPort = {});
     int line() const { return line_; }
+    QString status() const;
+    QStringList entries() const; // "key" or "[x] key" when ticked
+    void setAddress(const QString &address, const QString &port);
 
     void InserirClick();
     void RemoverClick();
@@ -37,6 +45,7 @@ protected:
 
 private:
     AddressList &addresses_;
+    Dialogs &dialogs_;
     std::function<void(const QString &)> help_;
     int line_ = 1;
     QLabel *panel_;

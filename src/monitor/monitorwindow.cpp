@@ -2,6 +2,7 @@
 
 #include "linemonitor.h"
 
+#include "platform/dialogs.h"
 #include "platform/platformflags.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
@@ -482,11 +482,11 @@ void MonitorWindow::AplicarClick()
     const bool saved = actions_.apply ? actions_.apply() : false;
     if (saved) {
         aplicar_->setEnabled(false);
-        if (isVisible() && monitor_.lineCount() != savedLineCount)
-            QMessageBox::information(this, QStringLiteral("Configurações"),
-                                     QStringLiteral("Configurações salvas com sucesso!\r\n\r\nTalvez seja necessário "
-                                                    "reiniciar o PlugIn Tivor Repeaters 6L para que algumas "
-                                                    "configurações façam efeito"));
+        if (isVisible() && monitor_.lineCount() != savedLineCount && options_.dialogs)
+            options_.dialogs->information(QStringLiteral("Configurações"),
+                                          QStringLiteral("Configurações salvas com sucesso!\r\n\r\nTalvez seja "
+                                                         "necessário reiniciar o PlugIn Tivor Repeaters 6L para que "
+                                                         "algumas configurações façam efeito"));
     }
     refreshButtons();
 }
@@ -504,9 +504,12 @@ void MonitorWindow::RemoverClick()
     const QString text = QStringLiteral("Confirma a remoção das linhas: ") + suffix_
                          + QStringLiteral(" ?\r\n\r\nObs:\r\nElas poderão ser readicionadas a qualquer momento "
                                           "clicando\r\nno menu \"Adicionar linhas\" tela principal do aplicativo.");
-    const auto answer = QMessageBox::warning(this, QStringLiteral("Remoção das linhas ") + suffix_, text,
-                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!options_.dialogs)
+        return;
+    const DialogButton answer = options_.dialogs->show({QStringLiteral("Remoção das linhas ") + suffix_, text,
+                                                        DialogIcon::Warning, {DialogButton::Yes, DialogButton::No},
+                                                        DialogButton::No});
+    if (answer != DialogButton::Yes)
         return;
     if (actions_.removeLines)
         actions_.removeLines();

@@ -22,6 +22,10 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 
+namespace tivor {
+class Dialogs;
+}
+
 namespace tivor::monitor {
 
 class LineMonitor;
@@ -29,6 +33,7 @@ class TextField;
 
 struct MonitorWindowOptions {
     QString appTitle;
+    Dialogs *dialogs = nullptr; // the window's message boxes
     bool testButton = false;  // "/TD": the tests page shows "Versão TD"
     bool diagnostics = false; // "-D": the "Diagnósticos" page and button
 };

@@ -18,13 +18,14 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
 {
     TFormTivorPlugInFSK &master = app_.master();
     auto help = [&master](const QString &page) { master.ChamaHelp(page); };
-    addresses_ = std::make_unique<dispatch::TFormAvancIP>(app_.addresses(), help);
+    addresses_ = std::make_unique<dispatch::TFormAvancIP>(app_.addresses(), app_.dialogs(), help);
 
     // Lines 1-2, then 5-6, then 3-4, as the program's forms.
     for (int pair : {0, 2, 1}) {
         monitor::LineMonitor &m = app_.monitor(pair);
         monitor::MonitorWindowOptions o;
         o.appTitle = app_.main().AppTitle();
+        o.dialogs = &app_.dialogs();
         o.testButton = options.testButton && pair == 0;
         o.diagnostics = options.diagnostics && pair == 0;
         monitor::MonitorWindowActions a;

@@ -1,6 +1,8 @@
 // The running program without windows: settings in a program folder, a
 // virtual card with a recorded call, the lines switched on two seconds
 // after start, and what a repeater on loopback receives up to the goodbye.
+#include "monitor/monitorwindow.h"
+#include "shell/programwindows.h"
 #include "shell/tivorlineapp.h"
 
 #include "controls/controlregistry.h"
@@ -125,6 +127,25 @@ TEST_F(Program, ACallReachesTheRepeaterAndTheExitSaysGoodbye)
     EXPECT_FALSE(QDir(dir.filePath("MP3/Linha2(Linha 2)")).exists());
     EXPECT_TRUE(receive("L1_DISABLED: SoundBoard - Placa Virtual", 2'000))
         << received.join('\n').toStdString();
+}
+
+TEST_F(Program, TheTrayMenuOpensAMonitorsWindowAndItsHideGivesTheMenuBack)
+{
+    shell::TivorlineApp app(dialogs, window, services());
+    shell::ProgramWindows windows(app, {});
+    app.master().openMonitor(1);
+    monitor::MonitorWindow &lines34 = windows.monitorWindow(1);
+    EXPECT_TRUE(lines34.isVisible());
+    EXPECT_FALSE(windows.monitorWindow(0).isVisible());
+    EXPECT_FALSE(app.master().configureEnabled());
+    lines34.selectTcpIpPanel();
+    if (const QByteArray folder = qgetenv("TIVOR_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        lines34.resize(900, 640);
+        lines34.grab().save(QString::fromLocal8Bit(folder) + "/TFormB-tcpip.png");
+    }
+    lines34.reject();
+    EXPECT_FALSE(lines34.isVisible());
+    EXPECT_TRUE(app.master().configureEnabled());
 }
 
 TEST_F(Program, AnUnregisteredControlStopsTheStart)

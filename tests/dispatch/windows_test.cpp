@@ -1,0 +1,108 @@
+// The dispatch's windows over their lists: the address list of a line
+// (insert, duplicate, bad port, ticks, remove, the peer offered), the
+// private list, and the TCP/IP page switching a line on.
+#include "dispatch/privatelist.h"
+#include "dispatch/tcpippage.h"
+#include "dispatch/tformavancip.h"
+#include "dispatch/tformprivate.h"
+#include "linksworld.h"
+#include "support/qtprinters.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace tivor;
+using namespace tivor::dispatch;
+
+namespace {
+
+TEST(AddressWindow, InsertsTicksAndRemovesTheAddressesOfALine)
+{
+    test::LinksWorld world(0);
+    TFormAvancIP window(world.addresses, world.dialogs, {});
+    window.load(1);
+    EXPECT_EQ(window.windowTitle(), "Configurações de IP's Linha 1");
+    EXPECT_TRUE(window.entries().isEmpty());
+
+    window.setAddress("192.168.0.5", "0");
+    window.InserirClick();
+    ASSERT_EQ(world.dialogs.shown().size(), 1);
+    EXPECT_EQ(world.dialogs.shown()[0].text, "Verifique o numero do IP ou da porta !");
+    EXPECT_FALSE(world.addresses.exists(1));
+
+    window.setAddress("192.168.0.5", "6511");
+    window.InserirClick();
+    EXPECT_EQ(window.status(), "IP inserido");
+    window.setAddress("10.0.0.7", "6520");
+    window.InserirClick();
+    window.InserirClick();
+    EXPECT_EQ(window.status(), "IP Já existe na listagem");
+    // The first entry is ticked on every load; ticks are written by "Aplicar".
+    EXPECT_EQ(window.entries(), (QStringList{"[x] 192.168.0.5:6511", "10.0.0.7:6520"}));
+    window.AplicarClick();
+    EXPECT_EQ(world.configIp.readString(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"), "1");
+    EXPECT_EQ(world.configIp.readString(u"LISTAGEM_IP_LINHA_1", u"10.0.0.7:6520"), "0");
+
+    window.findChild<QListWidget *>()->setCurrentRow(1);
+    window.RemoverClick();
+    EXPECT_FALSE(world.configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"10.0.0.7:6520"));
+    EXPECT_EQ(window.entries(), QStringList{"[x] 192.168.0.5:6511"});
+
+    // An empty list of line 2 offers the monitor's peer.
+    world.configIp.update([](ProfileDocument &d) { d.setValue(u"LISTAGEM_IP_LINHA_2", u"x", u"1"); });
+    world.configIp.update([](ProfileDocument &d) { d.removeKey(u"LISTAGEM_IP_LINHA_2", u"x"); });
+    window.load(2, "127.0.0.1", "6512");
+    EXPECT_EQ(window.entries(), QStringList{"[x] 127.0.0.1:6512"});
+    window.load(2, "127.0.0.1", "0");
+    EXPECT_TRUE(window.entries().isEmpty());
+}
+
+TEST(PrivateWindow, ApplyWritesTheListAndTheProgramUsesItAtOnce)
+{
+    test::LinksWorld world(0);
+    ProfileFile priv(world.dir.filePath("TIVOR-AUTO_BACKUP/ConfigPriv.ini"));
+    PrivateList list(priv);
+    TFormPrivate window(list, world.dialogs, {});
+    auto *number = window.findChild<QLineEdit *>();
+    ASSERT_NE(number, nullptr);
+    for (const char *n : {"1133334444", "2140405555"}) {
+        number->setText(QString::fromLatin1(n));
+        window.InserirClick();
+    }
+    auto *numbers = window.findChild<QListWidget *>();
+    numbers->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(list.contains("1133334444")); // not before "Aplicar"
+    ASSERT_TRUE(window.AplicarClick());
+    EXPECT_TRUE(list.contains("1133334444"));
+    EXPECT_FALSE(list.contains("2140405555"));
+    EXPECT_EQ(priv.readString(u"PRIVACIDADE", u"2140405555"), "0");
+}
+
+TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
+{
+    test::LinksWorld world(0);
+    world.settings.tcpIp = {false, false};
+    world.settings.chkSameIp = {false, false};
+    auto links = world.makeLinks("192.168.0.9");
+    int edits = 0;
+    TcpIpPageActions actions;
+    actions.edited = [&] { ++edits; };
+    TcpIpPage page(world.traits, world.settings, *links, actions);
+    links->boxes(1).peerAddress.setText("192.168.0.5");
+
+    auto *tcp = page.findChild<QCheckBox *>("ChBoxTCP1");
+    ASSERT_NE(tcp, nullptr);
+    tcp->click();
+    EXPECT_TRUE(world.settings.tcpIp[0]);
+    EXPECT_EQ(world.configIp.readString(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"), "1");
+    EXPECT_EQ(edits, 1);
+    tcp->click();
+    EXPECT_FALSE(world.settings.tcpIp[0]);
+    EXPECT_FALSE(world.configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"));
+}
+
+} // namespace
