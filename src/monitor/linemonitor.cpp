@@ -82,6 +82,10 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
     timerLed_ = clock.createTimer(this);
     timerLed_->setInterval(1000);
     connect(timerLed_, &Timer::timeout, this, &LineMonitor::TimerLedTimer);
+    timerRearma_ = clock.createTimer(this);
+    timerRearma_->setInterval(1000);
+    connect(timerRearma_, &Timer::timeout, this, &LineMonitor::TimerRearmaTimer);
+    timerRearma_->start();
 }
 
 LineMonitor::~LineMonitor()
@@ -250,6 +254,28 @@ bool LineMonitor::Apply(const SaveLinks &links)
     if (!captureRunning_)
         Start();
     return saved;
+}
+
+void LineMonitor::TimerRearmaTimer()
+{
+    // Past 2000 ticks (about 33 minutes) the capture is stopped and started
+    // again, while the lines are idle: no number shown, nothing recorded.
+    if (++rearmTicks_ <= kRearmTicks)
+        return;
+    if (settings_.deviceName.isEmpty() || settings_.selectIndexSource <= 0)
+        return;
+    for (int line = 1; line <= 2; ++line) {
+        if (!identification(line).boxes().digits.text().isEmpty() || data(line).recording.recActive)
+            return;
+    }
+    rearming_ = true;
+    if (captureRunning_) {
+        Stop();
+        return;
+    }
+    rearmTicks_ = 0;
+    Start();
+    rearming_ = false;
 }
 
 void LineMonitor::onRecordDone()

@@ -130,6 +130,7 @@ private:
     void bindControls();
     void onRecordDone();
     void TimerLedTimer();
+    void TimerRearmaTimer();
     bool gateOpen(int line, EventSwitch gate) const;
 
     // LineHooks
@@ -160,6 +161,10 @@ private:
     std::array<controls::TPhoneToneDecoder *, 2> decoders_{};
     std::array<controls::TSpectrumView *, 2> views_{};
     Timer *timerLed_ = nullptr;
+    // The re-arm timer: the capture restarted now and then on idle lines.
+    static constexpr int kRearmTicks = 2000;
+    Timer *timerRearma_ = nullptr;
+    int rearmTicks_ = 0;
     bool captureRunning_ = false;
     bool tonesRegistered_ = false;
     bool started_ = false;

@@ -182,6 +182,35 @@ TEST_F(Monitor, AnUnusableRecordingFolderFallsBackToTheProgramFolder)
     EXPECT_TRUE(QDir(dir.filePath("MP3")).exists());
 }
 
+TEST_F(Monitor, TheRearmTimerRestartsAnIdleCaptureWithoutTheGoodbye)
+{
+    ProfileFile cards(dir.filePath("VirtualCards.ini"));
+    cards.writeString(u"Placa Virtual", u"Realtime", u"1");
+    auto monitor = make();
+    ASSERT_TRUE(monitor->Start());
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    settle();
+    clock.advance(2000 * 1000);
+    EXPECT_TRUE(monitor->captureRunning());
+    clock.advance(1000); // the 2001st tick: stopped
+    EXPECT_FALSE(monitor->captureRunning());
+    settle();
+    clock.advance(1000); // and started again
+    EXPECT_TRUE(monitor->captureRunning());
+    settle();
+    EXPECT_TRUE(sink.messages.filter("DISABLED").isEmpty()) << sink.messages.join('\n').toStdString();
+
+    // A number on a line holds it off.
+    monitor->identification(1).boxes().digits.setText("8(11)3333-4444");
+    clock.advance(2001 * 1000);
+    EXPECT_TRUE(monitor->captureRunning());
+}
+
 TEST_F(Monitor, StartNeedsAnInputAndAnAdapterType)
 {
     config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"-1");
