@@ -70,7 +70,7 @@ TcpIpPage::TcpIpPage(const monitor::MonitorTraits &traits, monitor::MonitorSetti
     }
     layout->addWidget(events);
 
-    if (traits_.hasBridgePage) {
+    if (traits_.hasTextFiles) {
         auto *textRow = new QHBoxLayout;
         auto *text = new QCheckBox(QStringLiteral("Gerar arquivos txt com o nº  identificado"), this);
         text->setObjectName(QStringLiteral("CheckTexto"));

@@ -57,6 +57,7 @@ struct MonitorTraits {
     bool addressChangeRerunsTcpClick; // a9OnIPMonitor runs the TCP box's handler even when already ticked
     FormatRules format;
     bool hasTestsPage = false;  // "Testes": a caller ID typed by hand
+    bool hasTextFiles = false;  // "Gerar arquivos txt com o nº  identificado"
 };
 
 inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5-6
@@ -75,7 +76,7 @@ inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5
     static const std::array<MonitorTraits, 3> table = {{
         {"TFormA", "LINHAS_1e2", "Linhas 1 e 2", {line1, line2},
          true, true, true, true, true, true, true, false, false, false, false, false, false, 5, false, false, {false, false},
-         true},
+         true, true},
         {"TFormB", "LINHAS_3e4", "Linhas 3 e 4", {other(3, -15), other(4, -10)},
          false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, true}},
         {"TFormC", "LINHAS_5e6", "Linhas 5 e 6", {other(5, -10), other(6, -10)},

@@ -103,6 +103,16 @@ TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
     tcp->click();
     EXPECT_FALSE(world.settings.tcpIp[0]);
     EXPECT_FALSE(world.configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"));
+
+    // The text files' switch: on the page of lines 1 and 2 only.
+    auto *text = page.findChild<QCheckBox *>("CheckTexto");
+    ASSERT_NE(text, nullptr);
+    text->click();
+    EXPECT_EQ(world.settings.checkTexto, text->isChecked());
+    test::LinksWorld other(1);
+    auto otherLinks = other.makeLinks("192.168.0.9");
+    TcpIpPage lines34(other.traits, other.settings, *otherLinks, {});
+    EXPECT_EQ(lines34.findChild<QCheckBox *>("CheckTexto"), nullptr);
 }
 
 } // namespace

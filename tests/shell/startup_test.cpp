@@ -162,7 +162,7 @@ TEST_F(Startup, TheWatchdogRestartsAProgramWhoseCardFellSilent)
     const QString serviceHome = dir.filePath("service");
     silentCard(serviceHome);
     QProcessEnvironment serviceEnv = otherBus.environment();
-    for (const QString &key : {"TIVORLINE_DRIVE_ROOT", "TIVORLINE_SYSTEM_DIR", "TIVORLINE_REGISTRY", "QT_QPA_PLATFORM"})
+    for (const char *key : {"TIVORLINE_DRIVE_ROOT", "TIVORLINE_SYSTEM_DIR", "TIVORLINE_REGISTRY", "QT_QPA_PLATFORM"})
         serviceEnv.insert(key, env.value(key));
     serviceEnv.insert("TIVORLINE_HOME", serviceHome + "/");
     serviceEnv.insert("INVOCATION_ID", "0123456789abcdef");
