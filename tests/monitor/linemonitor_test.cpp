@@ -2,9 +2,7 @@
 // repeater messages come out, gated by the TCP/IP boxes and switches.
 #include "monitor/linemonitor.h"
 
-#include "controls/tphonetonedecoder.h"
-#include "controls/tspectrumview.h"
-#include "controls/twaveexctrl.h"
+#include "directcontrols.h"
 #include "controls/virtualcards.h"
 #include "linesim.h"
 #include "support/fakeclock.h"
@@ -22,16 +20,6 @@ using namespace tivor;
 using namespace tivor::monitor;
 
 namespace {
-
-class DirectControls : public ControlFactory {
-public:
-    controls::TWaveExCtrl *capture(std::shared_ptr<controls::AudioDevices> devices, QObject *parent) override
-    {
-        return new controls::TWaveExCtrl(std::move(devices), parent);
-    }
-    controls::TPhoneToneDecoder *decoder(QObject *parent) override { return new controls::TPhoneToneDecoder(parent); }
-    controls::TSpectrumView *view(QObject *parent) override { return new controls::TSpectrumView(parent); }
-};
 
 class Sink : public MessageSink {
 public:
@@ -85,7 +73,7 @@ protected:
     ProfileFile config{dir.filePath("Config.ini")};
     ProfileFile global{dir.filePath("ConfigGlobal.ini")};
     std::shared_ptr<controls::AudioDevices> devices = std::make_shared<controls::AudioDevices>();
-    DirectControls factory;
+    test::DirectControls factory;
     Sink sink;
     HeadlessDialogs dialogs;
     test::FakeClock clock;

@@ -5,9 +5,7 @@
 #include "monitor/linemonitor.h"
 #include "monitor/monitorwindow.h"
 
-#include "controls/tphonetonedecoder.h"
-#include "controls/tspectrumview.h"
-#include "controls/twaveexctrl.h"
+#include "directcontrols.h"
 #include "support/qtprinters.h"
 
 #include <QApplication>
@@ -25,16 +23,6 @@ using namespace tivor;
 using namespace tivor::monitor;
 
 namespace {
-
-class DirectControls : public ControlFactory {
-public:
-    controls::TWaveExCtrl *capture(std::shared_ptr<controls::AudioDevices> devices, QObject *parent) override
-    {
-        return new controls::TWaveExCtrl(std::move(devices), parent);
-    }
-    controls::TPhoneToneDecoder *decoder(QObject *parent) override { return new controls::TPhoneToneDecoder(parent); }
-    controls::TSpectrumView *view(QObject *parent) override { return new controls::TSpectrumView(parent); }
-};
 
 class NoSink : public MessageSink {
 public:
@@ -89,7 +77,7 @@ protected:
     QTemporaryDir dir;
     ProfileFile config{dir.filePath("Config.ini")};
     ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    DirectControls factory;
+    test::DirectControls factory;
     NoSink sink;
     HeadlessDialogs dialogs;
 };
