@@ -337,6 +337,12 @@ QWidget *MonitorWindow::makeRecordingPage()
     form->addRow(QStringLiteral("Pausar após (segundos de silêncio)"), spinBox(1, 3600, s.spinPause, this));
     form->addRow(QStringLiteral("Finalizar após (segundos de silêncio)"), spinBox(1, 3600, s.spinStop, this));
     form->addRow(QStringLiteral("Excluir gravações com menos de (segundos)"), spinBox(0, 3600, s.spinMin, this));
+    auto *privateList = new QPushButton(QStringLiteral("Não gravar os seguintes telefones..."), content);
+    connect(privateList, &QPushButton::clicked, this, [this] {
+        if (actions_.openPrivateList)
+            actions_.openPrivateList();
+    });
+    form->addRow(privateList);
     for (int line = 1; line <= 2; ++line) {
         form->addRow(optionBox(QStringLiteral("Não detectar o tipo de chamada nesta linha (%1)")
                                    .arg(monitor_.traits().lines[static_cast<std::size_t>(line - 1)].absoluteLine),

@@ -51,6 +51,8 @@ struct MonitorWindowActions {
     // "Remover linhas", after the user confirmed.
     std::function<void()> removeLines;
     std::function<void(const QString &page)> help;
+    // "Não gravar os seguintes telefones...": the private list's window.
+    std::function<void()> openPrivateList;
     // The window was hidden: the links re-read their settings.
     std::function<void()> hidden;
 };

@@ -37,6 +37,7 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
         a.apply = [this, pair] { return app_.apply(pair); };
         a.removeLines = [this, pair] { app_.removeLines(pair); };
         a.help = help;
+        a.openPrivateList = [this] { private_->open(); };
         a.hidden = [this, pair] {
             app_.hidden(pair);
             app_.master().setConfigureEnabled(true);
@@ -55,6 +56,8 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
     textFiles_ = std::make_unique<dispatch::TFormConfigTexto>(app_.textLists());
 
     connect(&master, &TFormTivorPlugInFSK::monitorRequested, this, &ProgramWindows::openMonitor);
+    // A repeater's open-settings is ignored while the window shows.
+    app_.setWindowVisible([this](int pair) { return monitorWindow(pair).isVisible(); });
 }
 
 ProgramWindows::~ProgramWindows() = default;

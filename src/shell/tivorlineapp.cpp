@@ -77,7 +77,7 @@ void TivorlineApp::createPair(int pair)
     connect(p.monitor.get(), &monitor::LineMonitor::heartbeat, p.links.get(), &dispatch::MonitorLinks::keepLocalAddress);
 
     dispatch::CommandActions actions;
-    actions.windowVisible = [] { return false; };
+    actions.windowVisible = [this, pair] { return windowVisible_ && windowVisible_(pair); };
     actions.start = [this, pair] { monitor(pair).Start(); };
     actions.stop = [this, pair] { monitor(pair).Stop(); };
     actions.exit = [this] { master_->Sair1Click(); };

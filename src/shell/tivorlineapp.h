@@ -22,6 +22,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace tivor::shell {
@@ -55,6 +56,8 @@ public:
     // The window was hidden: the links take their settings, the lines'
     // recording folders are registered for the exit.
     void hidden(int pair);
+    // Whether a monitor's window shows (the remote commands ask).
+    void setWindowVisible(std::function<bool(int pair)> visible) { windowVisible_ = std::move(visible); }
 
 private:
     // MasterPairs
@@ -106,6 +109,7 @@ private:
     dispatch::TextFileLists textLists_;
     std::unique_ptr<dispatch::TextFileOutput> textOutput_;
     std::array<Pair, 3> pairs_;
+    std::function<bool(int pair)> windowVisible_;
 };
 
 } // namespace tivor::shell
