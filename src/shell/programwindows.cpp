@@ -39,6 +39,7 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
         a.help = help;
         a.openPrivateList = [this] { private_->open(); };
         a.hidden = [this, pair] {
+            firstUsePromptShown_ = false;
             app_.hidden(pair);
             app_.master().setConfigureEnabled(true);
         };
@@ -58,6 +59,17 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
     connect(&master, &TFormTivorPlugInFSK::monitorRequested, this, &ProgramWindows::openMonitor);
     // A repeater's open-settings is ignored while the window shows.
     app_.setWindowVisible([this](int pair) { return monitorWindow(pair).isVisible(); });
+
+    // A monitor not set up asks once, until a monitor's window hides, and
+    // its window opens.
+    for (int pair : {0, 2, 1}) {
+        if (app_.needsSetUp(pair) && !firstUsePromptShown_) {
+            firstUsePromptShown_ = true;
+            app_.dialogs().information(QStringLiteral("Configurações da placa de som"),
+                                       QStringLiteral("Pressione em OK para configurar a placa de som agora"));
+            master.openMonitor(pair);
+        }
+    }
 }
 
 ProgramWindows::~ProgramWindows() = default;

@@ -51,6 +51,7 @@ private:
     std::array<dispatch::TcpIpPage *, 3> tcpIpPages_{};
     std::unique_ptr<dispatch::TFormPrivate> private_;
     std::unique_ptr<dispatch::TFormConfigTexto> textFiles_;
+    bool firstUsePromptShown_ = false;
 };
 
 } // namespace tivor::shell

@@ -87,8 +87,14 @@ void TivorlineApp::createPair(int pair)
                                                             main_.configGlobal, systemClock(), actions);
 
     // Two seconds after creation a configured monitor starts and hides.
-    if (p.monitor->settings().adapterPosition >= 0 && !p.monitor->settings().deviceName.isEmpty())
+    const monitor::MonitorSettings &s = p.monitor->settings();
+    if (!needsSetUp(pair) && s.adapterPosition >= 0 && !s.deviceName.isEmpty())
         QTimer::singleShot(2000, this, [this, pair] { startPair(pair); });
+}
+
+bool TivorlineApp::needsSetUp(int pair)
+{
+    return monitor(pair).traits().hasAdapterChoice && monitor(pair).settings().adapterPosition < 0;
 }
 
 void TivorlineApp::startPair(int pair)

@@ -56,6 +56,9 @@ public:
     // The window was hidden: the links take their settings, the lines'
     // recording folders are registered for the exit.
     void hidden(int pair);
+    // The monitor of lines 1 and 2 with no adapter type waits for the user
+    // instead of starting.
+    bool needsSetUp(int pair);
     // Whether a monitor's window shows (the remote commands ask).
     void setWindowVisible(std::function<bool(int pair)> visible) { windowVisible_ = std::move(visible); }
 

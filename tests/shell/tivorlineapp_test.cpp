@@ -148,6 +148,22 @@ TEST_F(Program, TheTrayMenuOpensAMonitorsWindowAndItsHideGivesTheMenuBack)
     EXPECT_TRUE(app.master().configureEnabled());
 }
 
+TEST_F(Program, WithNoAdapterTypeTheFirstMonitorAsksToBeSetUpAndOpens)
+{
+    ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"LINHAS_1e2", u"CBTipoAdp", u"-1");
+    shell::TivorlineApp app(dialogs, window, services());
+    shell::ProgramWindows windows(app, {});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, "Pressione em OK para configurar a placa de som agora");
+    EXPECT_EQ(dialogs.shown()[0].caption, QString::fromUtf8("Configurações da placa de som"));
+    QElapsedTimer t;
+    t.start();
+    while (!windows.monitorWindow(0).isVisible() && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(windows.monitorWindow(0).isVisible());
+    EXPECT_FALSE(windows.monitorWindow(1).isVisible());
+}
+
 TEST_F(Program, AnUnregisteredControlStopsTheStart)
 {
     QString error;
