@@ -6,6 +6,7 @@
 #include "tspectrumview.h"
 
 #include <array>
+#include <mutex>
 
 namespace tivor::controls {
 
@@ -18,8 +19,13 @@ struct CaptureBlock {
     std::array<Channel, 2> channels;
 };
 
-namespace {
+// The recorders attached, shared with the capture thread.
+struct TWaveExCtrl::Recorders {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<RecorderFeed>> feeds;
+};
 
+namespace {
 
 struct ChannelSetup {
     AnalyzerSettings settings;
@@ -29,13 +35,33 @@ struct ChannelSetup {
 } // namespace
 
 TWaveExCtrl::TWaveExCtrl(std::shared_ptr<AudioDevices> devices, QObject *parent)
-    : QObject(parent), devices_(std::move(devices))
+    : QObject(parent), devices_(std::move(devices)), recorders_(std::make_shared<Recorders>())
 {
 }
 
 TWaveExCtrl::~TWaveExCtrl()
 {
     Stop();
+    close();
+}
+
+void TWaveExCtrl::addRecorder(std::shared_ptr<RecorderFeed> recorder)
+{
+    const std::lock_guard lock(recorders_->mutex);
+    recorders_->feeds.push_back(std::move(recorder));
+}
+
+void TWaveExCtrl::removeRecorder(const std::shared_ptr<RecorderFeed> &recorder)
+{
+    bool none = false;
+    {
+        const std::lock_guard lock(recorders_->mutex);
+        std::erase(recorders_->feeds, recorder);
+        none = recorders_->feeds.empty();
+    }
+    // Stopped meanwhile: the last recorder closes the card.
+    if (none && !running_)
+        close();
 }
 
 int TWaveExCtrl::WaveInDeviceID() const
@@ -69,6 +95,12 @@ bool TWaveExCtrl::Start(int)
 {
     if (running_)
         return true;
+    // Still streaming to a recorder: the same card resumes its events.
+    if (thread_ && openedDevice_ == WaveInDevice && openedFormat_ == format_) {
+        running_ = true;
+        return true;
+    }
+    close();
     busy_ = true;
     lastError_.clear();
     const bool oneLine = format_ == kOneLine;
@@ -97,11 +129,12 @@ bool TWaveExCtrl::Start(int)
     const int blockFrames = blockFramesFor(RecordBufferLength > 0 ? RecordBufferLength : 2048);
     QPointer<TWaveExCtrl> self(this);
     auto stop = stop_;
+    auto recorders = recorders_;
     // One read per analysed block: the reports cannot come sooner, and
     // each wake-up of the capture thread costs more than a block's
     // arithmetic.
     const int readFrames = blockFrames * (kCaptureRate / kAnalysisRate);
-    thread_ = QThread::create([self, input, stop, setup, blockFrames, readFrames, oneLine] {
+    thread_ = QThread::create([self, input, stop, recorders, setup, blockFrames, readFrames, oneLine] {
         StreamAnalyzer analyzer(2, blockFrames);
         for (int c = 0; c < 2; ++c) {
             analyzer.line(c).setSettings(setup[c].settings);
@@ -124,6 +157,11 @@ bool TWaveExCtrl::Start(int)
                 stereo[static_cast<std::size_t>(2 * i)] = left;
                 stereo[static_cast<std::size_t>(2 * i + 1)] = oneLine ? left : right;
             }
+            {
+                const std::lock_guard lock(recorders->mutex);
+                for (const auto &feed : recorders->feeds)
+                    feed->write(std::span<const int16_t>(stereo.data(), static_cast<std::size_t>(n * 2)));
+            }
             analyzer.feed(stereo.data(), n, [&](int c, const BlockReport &report, std::span<const int16_t> samples) {
                 block->channels[static_cast<std::size_t>(c)].report = report;
                 block->channels[static_cast<std::size_t>(c)].samples.assign(samples.begin(), samples.end());
@@ -144,12 +182,29 @@ bool TWaveExCtrl::Start(int)
         }
     });
     thread_->start();
+    openedDevice_ = WaveInDevice;
+    openedFormat_ = format_;
     running_ = true;
     busy_ = false;
     return true;
 }
 
 void TWaveExCtrl::Stop()
+{
+    bool recording = false;
+    {
+        const std::lock_guard lock(recorders_->mutex);
+        recording = !recorders_->feeds.empty();
+    }
+    if (!recording)
+        close();
+    const bool wasRunning = running_;
+    running_ = false;
+    if (wasRunning)
+        emit OnRecordDone();
+}
+
+void TWaveExCtrl::close()
 {
     if (!thread_)
         return;
@@ -160,11 +215,7 @@ void TWaveExCtrl::Stop()
     delete thread_;
     thread_ = nullptr;
     input_.reset();
-    const bool wasRunning = running_;
-    running_ = false;
     busy_ = false;
-    if (wasRunning)
-        emit OnRecordDone();
 }
 
 void TWaveExCtrl::finished(const QString &error)
@@ -173,7 +224,12 @@ void TWaveExCtrl::finished(const QString &error)
         lastError_ = error;
         qCWarning(lcControls) << WaveInDevice << "stopped:" << error;
     }
-    Stop();
+    // The card is gone or its stream ended: recorders get no more either.
+    close();
+    const bool wasRunning = running_;
+    running_ = false;
+    if (wasRunning)
+        emit OnRecordDone();
 }
 
 void TWaveExCtrl::deliver(const std::shared_ptr<CaptureBlock> &block)

@@ -11,6 +11,12 @@
 //
 // States: Running (dispatch id 37) while capturing; Busy (dispatch id 36)
 // while the device is opening or closing.
+//
+// Recorders take the 16 kHz stereo stream itself, on the capture thread.
+// Stop detaches the decoders and views (OnRecordDone, Running false), but
+// while a recorder is still attached the card goes on streaming to it; it
+// closes when the last recorder leaves. A Start meanwhile on the same
+// device resumes the decoders' events without reopening the card.
 #pragma once
 
 #include "audiodevice.h"
@@ -21,12 +27,22 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 namespace tivor::controls {
 
 class TPhoneToneDecoder;
 class TSpectrumView;
 struct CaptureBlock;
+
+// A recording chain's input: called on the capture thread with each read
+// of interleaved stereo 16 kHz frames (channel 1, right, is the first line
+// of the pair; in the one-line format both channels carry the line).
+class RecorderFeed {
+public:
+    virtual ~RecorderFeed() = default;
+    virtual void write(std::span<const int16_t> stereoFrames) = 0;
+};
 
 class TWaveExCtrl : public QObject {
     Q_OBJECT
@@ -63,13 +79,19 @@ public:
     void detach(TPhoneToneDecoder *decoder);
     void attach(TSpectrumView *view);
     void detach(TSpectrumView *view);
+    void addRecorder(std::shared_ptr<RecorderFeed> recorder);
+    void removeRecorder(const std::shared_ptr<RecorderFeed> &recorder);
+    // The card is open (capturing, or streaming to recorders only).
+    bool isStreaming() const { return thread_ != nullptr; }
 
 signals:
     void OnRecordDone();
 
 private:
+    struct Recorders;
     void deliver(const std::shared_ptr<CaptureBlock> &block);
     void finished(const QString &error);
+    void close();
 
     std::shared_ptr<AudioDevices> devices_;
     int format_ = kTwoLines;
@@ -81,6 +103,9 @@ private:
     QThread *thread_ = nullptr;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<AudioInput> input_;
+    QString openedDevice_;
+    int openedFormat_ = 0;
+    std::shared_ptr<Recorders> recorders_;
 };
 
 } // namespace tivor::controls

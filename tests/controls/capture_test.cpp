@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +211,53 @@ TEST_F(Capture, StopEndsCaptureAndReportsIt)
     EXPECT_EQ(done, 1);
     capture.Stop();
     EXPECT_EQ(done, 1);
+}
+
+// A recording outlives "Parar": the card streams to its recorder until the
+// recorder leaves, while the decoders and views hear nothing.
+TEST_F(Capture, StopKeepsStreamingToARecorderUntilItLeaves)
+{
+    struct Counter : RecorderFeed {
+        std::atomic<long> samples{0};
+        void write(std::span<const int16_t> frames) override { samples += static_cast<long>(frames.size()); }
+    };
+    using namespace tivor::linesim;
+    QString error;
+    ASSERT_TRUE(writeWav(dir.filePath("long.wav"), stereo16k(silence(30), silence(30)), 2, 16000, &error));
+    ini.writeString(u"Lenta", u"Source", QString("file:" + dir.filePath("long.wav")));
+    TWaveExCtrl capture(devices); // real time
+    TSpectrumView view;
+    view.setAudioSource(&capture);
+    int peaks = 0, done = 0;
+    QObject::connect(&view, &TSpectrumView::OnPeak, [&] { ++peaks; });
+    QObject::connect(&capture, &TWaveExCtrl::OnRecordDone, [&] { ++done; });
+    auto recorder = std::make_shared<Counter>();
+    capture.WaveInDevice = "Lenta";
+    ASSERT_TRUE(capture.Start(0));
+    capture.addRecorder(recorder);
+    ASSERT_TRUE(waitFor([&] { return recorder->samples > 0 && peaks > 0; }));
+
+    capture.Stop();
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_TRUE(capture.isStreaming());
+    const long before = recorder->samples;
+    waitFor([] { return false; }, 300);
+    const int peaksWhileStopped = peaks;
+    EXPECT_GT(recorder->samples, before + 16000 * 2 / 10); // more than 0.1 s of stereo frames
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(peaks, peaksWhileStopped); // nothing delivered while stopped
+
+    ASSERT_TRUE(capture.Start(0)); // the same card: events again, no reopening
+    EXPECT_TRUE(waitFor([&] { return peaks > peaksWhileStopped; }));
+
+    capture.Stop();
+    EXPECT_EQ(done, 2);
+    capture.removeRecorder(recorder);
+    EXPECT_FALSE(capture.isStreaming());
+    const long last = recorder->samples;
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(recorder->samples, last);
 }
 
 } // namespace
