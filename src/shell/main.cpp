@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,9 @@ void restartProgram(PublishedWindow &master)
 
 int main(int argc, char *argv[])
 {
+    // Unattended: a log reader that went away (the terminal or the process
+    // that started this one) must not end the program at its next line.
+    std::signal(SIGPIPE, SIG_IGN);
     Q_INIT_RESOURCE(shell);
     shell::GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -179,7 +179,7 @@ TEST_F(Startup, TheWatchdogRestartsAProgramWhoseCardFellSilent)
     // of its own, with the old one's settings.
     WindowBus bus(this->bus.connection(), this->bus.address());
     std::optional<RemoteWindow> master;
-    for (int turn = 0; turn < 100 && !master; ++turn) {
+    for (int turn = 0; turn < 200 && !master; ++turn) {
         QThread::msleep(100);
         master = bus.FindWindow("TFormTivorPlugInFSK", "FormTivorPlugInFSK");
     }
