@@ -198,6 +198,12 @@ void TWaveExCtrl::Stop()
     }
     if (!recording)
         close();
+    endRun();
+}
+
+// The owner hears once that capture stopped.
+void TWaveExCtrl::endRun()
+{
     const bool wasRunning = running_;
     running_ = false;
     if (wasRunning)
@@ -226,10 +232,7 @@ void TWaveExCtrl::finished(const QString &error)
     }
     // The card is gone or its stream ended: recorders get no more either.
     close();
-    const bool wasRunning = running_;
-    running_ = false;
-    if (wasRunning)
-        emit OnRecordDone();
+    endRun();
 }
 
 void TWaveExCtrl::deliver(const std::shared_ptr<CaptureBlock> &block)

@@ -92,6 +92,7 @@ private:
     void deliver(const std::shared_ptr<CaptureBlock> &block);
     void finished(const QString &error);
     void close();
+    void endRun();
 
     std::shared_ptr<AudioDevices> devices_;
     int format_ = kTwoLines;

@@ -1,6 +1,7 @@
 #include "tformavancip.h"
 
 #include "addresslist.h"
+#include "listwindowparts.h"
 
 #include "platform/dialogs.h"
 #include "platform/profilefile.h"
@@ -45,16 +46,10 @@ TFormAvancIP::TFormAvancIP(AddressList &addresses, Dialogs &dialogs, std::functi
     auto *edit = new QHBoxLayout;
     edit->addWidget(inserir_);
     edit->addWidget(remover_);
-    auto *bottom = new QHBoxLayout;
     auto *ajuda = new QPushButton(QStringLiteral("Ajuda"), this);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    bottom->addWidget(ajuda);
-    bottom->addStretch();
-    for (QPushButton *b : {cancelar, aplicar_, ok}) {
-        b->setAutoDefault(false);
-        bottom->addWidget(b);
-    }
+    QHBoxLayout *bottom = bottomButtons(ajuda, {cancelar, aplicar_, ok});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(panel_);
     layout->addWidget(list_, 1);
@@ -100,17 +95,10 @@ void TFormAvancIP::load(int absoluteLine, const QString &peerAddress, const QStr
     panel_->setText(QStringLiteral("Linha %1").arg(line_));
     const QSignalBlocker block(list_);
     list_->clear();
-    for (const AddressEntry &entry : addresses_.entries(line_)) {
-        auto *item = new QListWidgetItem(entry.key, list_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
-    }
-    if (list_->count() == 0 && line_ <= 2 && peerPort != u"0" && !peerAddress.isEmpty() && addresses_.exists(line_)) {
-        auto *item = new QListWidgetItem(peerAddress + u':' + peerPort);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        list_->insertItem(0, item);
-    }
+    for (const AddressEntry &entry : addresses_.entries(line_))
+        addTickable(list_, entry.key, entry.ticked);
+    if (list_->count() == 0 && line_ <= 2 && peerPort != u"0" && !peerAddress.isEmpty() && addresses_.exists(line_))
+        addTickable(list_, peerAddress + u':' + peerPort, false);
     if (list_->count() > 0)
         list_->item(0)->setCheckState(Qt::Checked);
     remover_->setEnabled(false);

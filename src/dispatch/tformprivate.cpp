@@ -1,5 +1,6 @@
 #include "tformprivate.h"
 
+#include "listwindowparts.h"
 #include "privatelist.h"
 
 #include "platform/dialogs.h"
@@ -40,13 +41,7 @@ TFormPrivate::TFormPrivate(PrivateList &list, Dialogs &dialogs, std::function<vo
     auto *ajuda = new QPushButton(QStringLiteral("Ajuda"), this);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(ajuda);
-    bottom->addStretch();
-    for (QPushButton *b : {cancelar, aplicar_, ok}) {
-        b->setAutoDefault(false);
-        bottom->addWidget(b);
-    }
+    QHBoxLayout *bottom = bottomButtons(ajuda, {cancelar, aplicar_, ok});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(numbers_, 1);
     layout->addLayout(form);
@@ -82,11 +77,8 @@ void TFormPrivate::load()
 {
     const QSignalBlocker block(numbers_);
     numbers_->clear();
-    for (const PrivateEntry &entry : list_.entries()) {
-        auto *item = new QListWidgetItem(entry.number, numbers_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
-    }
+    for (const PrivateEntry &entry : list_.entries())
+        addTickable(numbers_, entry.number, entry.ticked);
     manual_->setChecked(list_.permitManual());
     inserir_->setEnabled(false);
     remover_->setEnabled(false);
@@ -95,9 +87,7 @@ void TFormPrivate::load()
 
 void TFormPrivate::InserirClick()
 {
-    auto *item = new QListWidgetItem(number_->text().trimmed(), numbers_);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    addTickable(numbers_, number_->text().trimmed(), false);
     number_->clear();
     aplicar_->setEnabled(true);
 }

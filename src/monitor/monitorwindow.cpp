@@ -5,7 +5,6 @@
 #include "platform/dialogs.h"
 #include "platform/platformflags.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

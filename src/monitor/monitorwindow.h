@@ -12,13 +12,11 @@
 #include <array>
 #include <functional>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 

@@ -99,12 +99,16 @@ bool TivorlineApp::needsSetUp(int pair)
 
 void TivorlineApp::startPair(int pair)
 {
-    monitor::LineMonitor &m = monitor(pair);
-    Pair &p = pairs_[static_cast<std::size_t>(pair)];
-    const int index = p.options->deviceList().indexOf(m.settings().deviceName.left(32));
-    p.options->cbALLDriverChange(index);
-    m.Start();
+    selectDevice(pair);
+    monitor(pair).Start();
     hidden(pair);
+}
+
+// The sound-card options follow the monitor's device (its mixer, inputs).
+void TivorlineApp::selectDevice(int pair)
+{
+    recording::TFormOpc &o = options(pair);
+    o.cbALLDriverChange(o.deviceList().indexOf(monitor(pair).settings().deviceName.left(32)));
 }
 
 void TivorlineApp::hidden(int pair)
@@ -131,7 +135,7 @@ bool TivorlineApp::deviceChange(int pair, const QString &device)
     monitor::LineMonitor &m = monitor(pair);
     m.Stop();
     m.settings().deviceName = device;
-    options(pair).cbALLDriverChange(options(pair).deviceList().indexOf(device.left(32)));
+    selectDevice(pair);
     m.Start();
     return true;
 }
@@ -141,10 +145,7 @@ bool TivorlineApp::apply(int pair)
     dispatch::MonitorLinks &l = links(pair);
     monitor::MonitorSettings &s = monitor(pair).settings();
     monitor::SaveLinks around;
-    around.deactivate = [&](int line) {
-        s.tcpIp[at(line - 1)] = false;
-        l.ChBoxTCPClick(line);
-    };
+    around.deactivate = [this, pair](int line) { clearTcpIp(pair, line); };
     around.reactivate = [&](int line) {
         s.tcpIp[at(line - 1)] = true;
         try {

@@ -96,6 +96,7 @@ private:
     };
     void createPair(int pair);
     void startPair(int pair);
+    void selectDevice(int pair);
     void linkSettingsOnHide(int pair);
     void sendSetupBlock(int pair, int line);
 
