@@ -27,7 +27,7 @@ void inMemory(int count)
     test::FakeClock clock;
     MemoryNetwork network;
     TTivorRepeater link(TTivorRepeater::Services{&clock, network.endpoints(), [] { return QStringLiteral("127.0.0.1"); },
-                                                 QStringLiteral("bench")});
+                                                 QStringLiteral("bench"), {}});
     link.setA9HostTivor(true);
     link.setA5Local_Port(3821);
     int events = 0;
@@ -56,7 +56,7 @@ void overUdp(int count)
     const quint16 port = probe.localPort();
     probe.close();
     TTivorRepeater link(TTivorRepeater::Services{&clock, {}, [] { return QStringLiteral("127.0.0.1"); },
-                                                 QStringLiteral("bench")});
+                                                 QStringLiteral("bench"), {}});
     link.setA9HostTivor(true);
     link.setA5Local_Port(port);
     int events = 0;

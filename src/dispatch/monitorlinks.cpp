@@ -19,6 +19,10 @@ MonitorLinks::MonitorLinks(const monitor::MonitorTraits &traits, monitor::Monito
 {
     for (int i = 0; i < 2; ++i) {
         links_[static_cast<std::size_t>(i)] = std::make_unique<repeater::TTivorRepeater>(linkServices, this);
+        // A monitor's links serve its lines: host links from the start, so
+        // a line never switched on does not act as a repeater would
+        // (answer pings, rebind on a removal, report address changes).
+        links_[static_cast<std::size_t>(i)]->setA9HostTivor(true);
         LinkBoxes &b = boxes_[static_cast<std::size_t>(i)];
         b.ownPort.setText(QString::number(settings_.localPort[static_cast<std::size_t>(i)]));
         b.ownAddress.setText(settings_.editIpLocal[static_cast<std::size_t>(i)]);
@@ -35,7 +39,7 @@ void MonitorLinks::SendDataIP(int line, const QString &text)
     repeater::TTivorRepeater &l = link(line);
     if (settings_.chkSameIp[static_cast<std::size_t>(line - 1)]) {
         l.setA3Remote_IP(QStringLiteral("127.0.0.1"));
-        queue_.enqueue(&l, {{QStringLiteral("127.0.0.1"), l.a4Remote_Port()}}, text);
+        queue_.enqueue(&l, {{QStringLiteral("127.0.0.1"), l.a4Remote_Port()}}, text, answeredSource_);
         return;
     }
     const int absolute = traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine;
@@ -45,7 +49,7 @@ void MonitorLinks::SendDataIP(int line, const QString &text)
         boxes(line).peerPort.setText(QString::number(recipients.last().port));
         boxes(line).peerAddress.setText(recipients.last().address);
     }
-    queue_.enqueue(&l, recipients, text);
+    queue_.enqueue(&l, recipients, text, answeredSource_);
 }
 
 void MonitorLinks::ChBoxTCPClick(int line)

@@ -21,6 +21,12 @@ public:
     // another socket; 0 lets the system choose. False when in use.
     virtual bool bind(int port) = 0;
     virtual bool isActive() const = 0;
+    // The port bound (the one the system chose for 0); 0 when not active.
+    virtual int localPort() const = 0;
+    // Stops receiving and frees the port at once; the object may still be
+    // on the call stack (a datagram being delivered), so it is deleted
+    // later by its owner, never inside its own signal.
+    virtual void close() = 0;
     // Sends one datagram; false on a failure known at once.
     virtual bool send(const QByteArray &datagram, const QString &host, int port) = 0;
 

@@ -51,6 +51,8 @@ std::optional<int> parsePort(QStringView text)
             return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
     }
+    if (value > 65535)
+        return std::nullopt;
     return value;
 }
 

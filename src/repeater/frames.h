@@ -34,7 +34,14 @@ struct CallFrameValues {
 // frame does not carry stay as given.
 CallFrameValues parseCallFrame(QStringView text, CallFrameValues current);
 
-// Decimal digits only, for ports; anything else is not a number.
+// Decimal digits only, for ports, at most 65535; anything else is not a
+// port.
 std::optional<int> parsePort(QStringView text);
+
+// Whether a port read from the wire can be sent to.
+constexpr bool isUsablePort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
 
 } // namespace tivor::repeater

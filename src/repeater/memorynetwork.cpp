@@ -23,6 +23,8 @@ public:
     }
 
     bool isActive() const override { return port_ > 0; }
+    int localPort() const override { return port_; }
+    void close() override { release(); }
 
     bool send(const QByteArray &datagram, const QString &host, int port) override
     {

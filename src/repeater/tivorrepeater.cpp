@@ -58,7 +58,7 @@ TTivorRepeater::~TTivorRepeater()
     } catch (const RepeaterError &) {
     }
     linkUp_ = false;
-    endpoint_.reset();
+    retireEndpoint();
 }
 
 void TTivorRepeater::setA0NumberLine(int line)
@@ -69,12 +69,27 @@ void TTivorRepeater::setA0NumberLine(int line)
 void TTivorRepeater::setA5Local_Port(int port)
 {
     localPort_ = port;
-    endpoint_.reset();
+    retireEndpoint();
     auto endpoint = services_.endpoints();
     if (!endpoint->bind(port))
         throw RepeaterError(portInUseMessage(port));
     connect(endpoint.get(), &DatagramEndpoint::received, this, &TTivorRepeater::receiveDatagram);
     endpoint_ = std::move(endpoint);
+}
+
+// The endpoint may be the one delivering the datagram being handled (an
+// "_IP_REMOVED->" rebinds the link): it stops at once and frees its port,
+// but it is deleted only once back in the event loop.
+void TTivorRepeater::retireEndpoint()
+{
+    if (!endpoint_)
+        return;
+    endpoint_->disconnect(this);
+    endpoint_->close();
+    if (QCoreApplication::instance())
+        endpoint_.release()->deleteLater();
+    else
+        retired_.push_back(std::move(endpoint_));
 }
 
 void TTivorRepeater::setA7Calling(bool calling)
@@ -184,7 +199,13 @@ void TTivorRepeater::handleDatagram(const QByteArray &datagram)
 
 void TTivorRepeater::handleCallFrame(const QString &text)
 {
+    // A call frame chooses where a link that is down will send: only a
+    // trusted sender may, and only to a port that exists.
+    if (services_.trustedSource && !services_.trustedSource(handlingSource_))
+        return;
     const CallFrameValues values = parseCallFrame(text, {remoteIp_, remotePort_, peerFlag_});
+    if (!linkUp_ && !isUsablePort(values.remotePort))
+        return;
     // A link that is already up keeps its peer.
     if (!linkUp_) {
         remoteIp_ = values.remoteIp;
@@ -219,13 +240,21 @@ void TTivorRepeater::handleMessage(const QString &message)
     const QString &text = walked.text;
     const QString line = lineText();
     const QString l = u'L' + line;
+    const TagMatches tags = matchTags(text, numberLine_, host_);
+    // A handshake redirects the link: only a trusted sender's, and only
+    // to a port that exists; any other is dropped whole.
+    if (tags.handshake
+        && (!isUsablePort(tags.handshake->second)
+            || (services_.trustedSource && !services_.trustedSource(handlingSource_)))) {
+        qCDebug(lcRepeater) << "line" << numberLine_ << "handshake refused from" << handlingSource_;
+        return;
+    }
     if (!walked.finishSeen && isAssigned(QMetaMethod::fromSignal(&TTivorRepeater::a7OnAllEvents))) {
         if (!text.contains(l + QStringLiteral("_IP_REMOVED->")))
             post({1, text, {}, line});
         setEnabled(false);
     }
 
-    const TagMatches tags = matchTags(text, numberLine_, host_);
     if (tags.handshake) {
         remoteIp_ = tags.handshake->first;
         remotePort_ = tags.handshake->second;
@@ -366,6 +395,10 @@ void TTivorRepeater::announceTick()
 
 void TTivorRepeater::watchLocalAddress()
 {
+    // A host link keeps its own address: the owner decides what a change
+    // means for its lines.
+    if (host_)
+        return;
     const QString current = services_.localAddress();
     if (watchedAddress_.isEmpty() || current.isEmpty()) {
         watchedAddress_ = current;
@@ -378,8 +411,6 @@ void TTivorRepeater::watchLocalAddress()
     watchedAddress_ = current;
     localIp_ = current;
     emit a9OnIPMonitor(current);
-    if (host_)
-        return;
     try {
         SendData(QStringLiteral("DRV") + lineText() + QStringLiteral("_HANDSHAKE_I") + current + u'P'
                  + QString::number(localPort_));

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace tivor::repeater {
 
@@ -62,6 +63,9 @@ public:
         EndpointFactory endpoints;        // UDP when empty
         std::function<QString()> localAddress; // localIPv4Address() when empty
         QString programFileName;          // this executable's file name when empty
+        // Whether a datagram's sender may choose where the link sends (call
+        // frames, handshakes). Everyone when empty.
+        std::function<bool(const QString &source)> trustedSource;
     };
 
     explicit TTivorRepeater(QObject *parent = nullptr);
@@ -103,6 +107,8 @@ public:
     bool LinkUp() const { return linkUp_; }
     bool isAnnouncing() const { return announcing_; }
     bool isEndpointActive() const { return endpoint_ && endpoint_->isActive(); }
+    // The port the endpoint is bound to (the system's choice for 0).
+    int boundPort() const { return isEndpointActive() ? endpoint_->localPort() : 0; }
 
     // What the control shows, and whether it is enabled.
     const QString &displayText() const { return displayText_; }
@@ -138,7 +144,7 @@ signals:
     void enabledChanged(bool enabled);
 
 private:
-    void openEndpoint(int port);
+    void retireEndpoint();
     void handleDatagram(const QByteArray &datagram);
     void handleCallFrame(const QString &text);
     void handleMessage(const QString &message);
@@ -173,6 +179,9 @@ private:
     QString watchedAddress_;
 
     std::unique_ptr<DatagramEndpoint> endpoint_;
+    // Endpoints let go while they may still be delivering, deleted with
+    // the link when no event loop can delete them later.
+    std::vector<std::unique_ptr<DatagramEndpoint>> retired_;
     Timer *announceTimer_ = nullptr;
     Timer *dispatchTimer_ = nullptr;
     MailboxEvent mailbox_;

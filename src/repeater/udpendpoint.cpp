@@ -47,6 +47,12 @@ public:
     }
 
     bool isActive() const override { return socket_.state() == QAbstractSocket::BoundState; }
+    int localPort() const override { return isActive() ? socket_.localPort() : 0; }
+    void close() override
+    {
+        socket_.close();
+        waiting_.clear();
+    }
 
     bool send(const QByteArray &datagram, const QString &host, int port) override
     {
@@ -91,8 +97,9 @@ private:
     void readAll()
     {
         // A datagram is read whole, at its own size: one larger than a
-        // frame must not be taken as a frame.
-        while (socket_.hasPendingDatagrams()) {
+        // frame must not be taken as a frame. A receiver may close this
+        // endpoint while it handles a datagram: the loop then ends.
+        while (socket_.state() == QAbstractSocket::BoundState && socket_.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket_.receiveDatagram(socket_.pendingDatagramSize());
             emit received(datagram.data(), datagram.senderAddress().toString());
         }

@@ -24,7 +24,7 @@ struct LinksWorld {
     {
         return std::make_unique<dispatch::MonitorLinks>(traits, settings, addresses, queue, dialogs,
             repeater::TTivorRepeater::Services { &clock, network.endpoints(),
-                [ownAddress] { return ownAddress; }, QStringLiteral("tivorline") });
+                [ownAddress] { return ownAddress; }, QStringLiteral("tivorline"), {} });
     }
 
     // Every datagram sent to a port, without its trailer.

@@ -1,5 +1,7 @@
 // A monitor's links: switching a line on and off, and where its messages go.
 #include "linksworld.h"
+#include "dispatch/remotecommands.h"
+#include "repeater/frames.h"
 #include "support/qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,57 @@ TEST_F(Links, AnAddressChangeTicksTheBoxAndRunsItsHandler)
     settings.tcpIp[1] = false;
     links->a9OnIPMonitor(2);
     EXPECT_FALSE(settings.tcpIp[1]);
+}
+
+// The machine's address changes (DHCP, a VPN coming up): a line the user
+// switched off stays off, and nothing is sent for it.
+TEST_F(Links, AnAddressChangeOfTheMachineLeavesALineSwitchedOffOff)
+{
+    settings.deviceName = "Placa Virtual";
+    settings.tcpIp = {false, false};
+    QString address = "10.0.0.7";
+    MonitorLinks links(traits, settings, addresses, queue, dialogs,
+                       repeater::TTivorRepeater::Services{&clock, network.endpoints(), [&] { return address; },
+                                                          QStringLiteral("tivorline"), {}});
+    links.link(1).setA5Local_Port(3821);
+    links.link(2).setA5Local_Port(3822);
+    clock.advance(2000);
+    address = "10.0.0.99";
+    clock.advance(3000);
+    EXPECT_EQ(settings.tcpIp, (std::array<bool, 2>{false, false}));
+    EXPECT_FALSE(links.link(1).LinkUp());
+    EXPECT_FALSE(links.link(2).LinkUp());
+    EXPECT_TRUE(network.sent().isEmpty());
+}
+
+// A handshake or a call frame chooses where a line sends: from a host
+// outside this machine's networks it is ignored, unless the settings
+// accept commands from anyone.
+TEST_F(Links, OnlyATrustedSenderRedirectsALine)
+{
+    settings.deviceName = "Placa Virtual";
+    MonitorLinks links(traits, settings, addresses, queue, dialogs,
+                       repeater::TTivorRepeater::Services{&clock, network.endpoints(), [] { return QStringLiteral("10.0.0.7"); },
+                                                          QStringLiteral("tivorline"), dispatch::trustedSources(global)});
+    links.ChBoxTCPClick(1);
+    ASSERT_EQ(links.link(1).a4Remote_Port(), 6511);
+    const QString stranger = "203.0.113.9";
+    network.inject(repeater::dataFrame("L1_HANDSHAKE_I127.0.0.1P7777"), 3821, stranger);
+    network.inject(repeater::callFrame("203.0.113.9", 7778, false), 3821, stranger);
+    for (int i = 0; i < 10; ++i) {
+        network.deliverPending();
+        clock.advance(5);
+    }
+    EXPECT_EQ(links.link(1).a4Remote_Port(), 6511);
+    EXPECT_EQ(links.link(1).a3Remote_IP(), "127.0.0.1");
+
+    global.writeString(u"GLOBAL", u"AcceptCommandsFrom", u"any");
+    network.inject(repeater::dataFrame("L1_HANDSHAKE_I127.0.0.1P7777"), 3821, stranger);
+    for (int i = 0; i < 10; ++i) {
+        network.deliverPending();
+        clock.advance(5);
+    }
+    EXPECT_EQ(links.link(1).a4Remote_Port(), 7777);
 }
 
 } // namespace

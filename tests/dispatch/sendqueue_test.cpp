@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<TTivorRepeater> link(int port)
     {
         auto l = std::make_unique<TTivorRepeater>(TTivorRepeater::Services { &clock, network.endpoints(),
-            [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline") });
+            [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline"), {} });
         l->setA9HostTivor(true);
         l->setA5Local_Port(port);
         l->setA3Remote_IP("10.9.9.9");
@@ -41,6 +41,33 @@ protected:
     MemoryNetwork network;
     SendQueue queue { clock };
 };
+
+// Answers to one source's requests are bounded, the oldest dropped first;
+// the lines' own events and other sources' answers are never dropped, and
+// what is left leaves in order.
+TEST_F(Queue, AnswersOfOneSourceAreBoundedTheOldestDropped)
+{
+    auto line1 = link(3821);
+    const QList<Recipient> to = {{"127.0.0.1", 6511}};
+    queue.enqueue(line1.get(), to, "E0");
+    queue.enqueue(line1.get(), to, "other", "10.0.0.2");
+    for (int i = 0; i < 100; ++i) {
+        queue.enqueue(line1.get(), to, QStringLiteral("A%1").arg(i), "10.0.0.1");
+        if (i == 50)
+            queue.enqueue(line1.get(), to, "E1");
+    }
+    EXPECT_EQ(queue.droppedAnswers(), 100 - 1 - SendQueue::kMaxAnswersPerSource + 1);
+    clock.advance(5000);
+    QStringList texts;
+    for (const auto &s : network.sent())
+        texts << text(s);
+    QStringList expected{"other", "E1"};
+    for (int i = 100 - SendQueue::kMaxAnswersPerSource; i < 100; ++i)
+        expected << QStringLiteral("A%1").arg(i);
+    // "E0" left at once, before the rest was queued.
+    expected.prepend("E0");
+    EXPECT_EQ(texts, expected);
+}
 
 TEST_F(Queue, NineteenMessagesOfTwoLinesLeaveInOrderTwentyFiveMillisecondsApart)
 {

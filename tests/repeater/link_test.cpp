@@ -7,9 +7,13 @@ using namespace tivor::repeater;
 
 namespace {
 
-class Link : public test::LinkFixture {};
+class Link : public ::testing::TestWithParam<test::NetworkKind>, public test::LinkFixture {
+protected:
+    Link() : LinkFixture(GetParam()) {}
+};
+TIVOR_ON_BOTH_NETWORKS(Link);
 
-TEST_F(Link, LineNumberIsClamped)
+TEST_P(Link, LineNumberIsClamped)
 {
     auto link = makeLink(false, 1, 3821);
     for (const auto &[given, kept] : {std::pair{9, 6}, {6, 6}, {3, 3}, {1, 1}, {0, 1}, {-3, 1}}) {
@@ -18,7 +22,7 @@ TEST_F(Link, LineNumberIsClamped)
     }
 }
 
-TEST_F(Link, PortInUseRaises3815AndLeavesTheEndpointReleased)
+TEST_P(Link, PortInUseRaises3815AndLeavesTheEndpointReleased)
 {
     auto first = makeLink(true, 1, 3821);
     auto second = makeLink(true, 2, 3822);
@@ -36,7 +40,7 @@ TEST_F(Link, PortInUseRaises3815AndLeavesTheEndpointReleased)
     EXPECT_TRUE(second->isEndpointActive());
 }
 
-TEST_F(Link, CallingSendsOneCallFrameAndOneFinishFrame)
+TEST_P(Link, CallingSendsOneCallFrameAndOneFinishFrame)
 {
     auto link = makeLink(true, 1, 3821);
     link->setA3Remote_IP("127.0.0.1");
@@ -61,7 +65,7 @@ TEST_F(Link, CallingSendsOneCallFrameAndOneFinishFrame)
     }
 }
 
-TEST_F(Link, SendFailureRaises3820)
+TEST_P(Link, SendFailureRaises3820)
 {
     auto link = makeLink(true, 1, 3821);
     link->setA4Remote_Port(70000);
@@ -74,7 +78,7 @@ TEST_F(Link, SendFailureRaises3820)
     }
 }
 
-TEST_F(Link, FinishFrameIsAnsweredOnceAndNotByALinkAlreadyDown)
+TEST_P(Link, FinishFrameIsAnsweredOnceAndNotByALinkAlreadyDown)
 {
     auto host = makeLink(true, 1, 3821);
     auto client = makeLink(false, 1, 6511);
@@ -98,7 +102,7 @@ TEST_F(Link, FinishFrameIsAnsweredOnceAndNotByALinkAlreadyDown)
     EXPECT_FALSE(client->LinkUp());
 }
 
-TEST_F(Link, CallFrameNeverChangesThePeerOfALinkAlreadyUp)
+TEST_P(Link, CallFrameNeverChangesThePeerOfALinkAlreadyUp)
 {
     auto link = makeLink(true, 1, 3821);
     network.inject(callFrame("10.1.1.1", 7000, true), 3821);
@@ -111,7 +115,7 @@ TEST_F(Link, CallFrameNeverChangesThePeerOfALinkAlreadyUp)
     EXPECT_EQ(link->a4Remote_Port(), 7000);
 }
 
-TEST_F(Link, BurstIsDeliveredInOrderOnePerTick)
+TEST_P(Link, BurstIsDeliveredInOrderOnePerTick)
 {
     auto link = makeLink(false, 1, 3821);
     test::EventLog log(*link);
@@ -127,7 +131,7 @@ TEST_F(Link, BurstIsDeliveredInOrderOnePerTick)
     EXPECT_EQ(link->pendingDatagrams(), 0);
 }
 
-TEST_F(Link, HandlerThatWaitsDoesNotLetTheNextMessageOvertake)
+TEST_P(Link, HandlerThatWaitsDoesNotLetTheNextMessageOvertake)
 {
     auto link = makeLink(false, 1, 3821);
     QStringList seen;
@@ -146,7 +150,7 @@ TEST_F(Link, HandlerThatWaitsDoesNotLetTheNextMessageOvertake)
     EXPECT_EQ(seen, (QStringList{"key 1", "key 2"}));
 }
 
-TEST_F(Link, DataBlock)
+TEST_P(Link, DataBlock)
 {
     auto link = makeLink(false, 1, 3821);
     test::EventLog log(*link);
@@ -177,7 +181,7 @@ TEST_F(Link, DataBlock)
     EXPECT_EQ(link->displayText(), "(00) 0000-0000");
 }
 
-TEST_F(Link, StatusFromTheFilter)
+TEST_P(Link, StatusFromTheFilter)
 {
     auto link = makeLink(false, 1, 3821);
     test::EventLog log(*link);
@@ -194,7 +198,7 @@ TEST_F(Link, StatusFromTheFilter)
     }
 }
 
-TEST_F(Link, UnansweredClientSendsTenPairsThenReportsTheError)
+TEST_P(Link, UnansweredClientSendsTenPairsThenReportsTheError)
 {
     auto client = makeLink(false, 3, 6513);
     test::EventLog log(*client);
@@ -214,7 +218,7 @@ TEST_F(Link, UnansweredClientSendsTenPairsThenReportsTheError)
     EXPECT_EQ(dataSentTo(3823), expected);
 }
 
-TEST_F(Link, ConnectToReadsTheAddress)
+TEST_P(Link, ConnectToReadsTheAddress)
 {
     auto client = makeLink(false, 1, 6511);
     const struct {
@@ -233,12 +237,15 @@ TEST_F(Link, ConnectToReadsTheAddress)
     }
 }
 
-TEST_F(Link, BothRolesReportAnAddressChangeOnlyAClientTellsItsPeer)
+// A host link's owner keeps its own address up to date: the link reports
+// no change, so a line switched off stays off.
+TEST_P(Link, OnlyAClientReportsAnAddressChangeAndTellsItsPeer)
 {
     auto client = makeLink(false, 1, 6511);
     auto host = makeLink(true, 2, 3822);
     test::EventLog clientLog(*client), hostLog(*host);
     const QString hostPeer = host->a3Remote_IP();
+    const QString hostOwn = host->a6Local_IP();
     client->setA3Remote_IP("10.0.0.1");
     client->setA4Remote_Port(3821);
     client->SetLinkUp(true);
@@ -246,15 +253,16 @@ TEST_F(Link, BothRolesReportAnAddressChangeOnlyAClientTellsItsPeer)
     localAddress = "10.0.0.99";
     clock.advance(1000);
     EXPECT_EQ(clientLog.lines, QStringList{"a9OnIPMonitor(10.0.0.99)"});
-    EXPECT_EQ(hostLog.lines, QStringList{"a9OnIPMonitor(10.0.0.99)"});
+    EXPECT_TRUE(hostLog.lines.isEmpty()) << hostLog.lines.join('\n').toStdString();
     EXPECT_EQ(client->a6Local_IP(), "10.0.0.99");
     EXPECT_EQ(client->a3Remote_IP(), "10.0.0.1");
     EXPECT_EQ(dataSentTo(3821), QStringList{"DRV1_HANDSHAKE_I10.0.0.99P6511"});
     EXPECT_EQ(host->a3Remote_IP(), hostPeer);
+    EXPECT_EQ(host->a6Local_IP(), hostOwn);
     EXPECT_TRUE(dataSentTo(6512).isEmpty()); // the host's default peer hears nothing
 }
 
-TEST_F(Link, PingIsAnsweredAndIpRemovedRebinds)
+TEST_P(Link, PingIsAnsweredAndIpRemovedRebinds)
 {
     auto client = makeLink(false, 2, 6512);
     client->setA6Local_IP("10.0.0.7");

@@ -1,10 +1,11 @@
-// Links on an in-memory network with a hand-driven clock.
+// Links on a test network (in memory, or real UDP sockets on loopback)
+// with a hand-driven clock.
 #pragma once
 
 #include "eventlog.h"
+#include "testnetwork.h"
 
 #include "repeater/frames.h"
-#include "repeater/memorynetwork.h"
 #include "repeater/tivorrepeater.h"
 #include "support/fakeclock.h"
 #include "support/qtprinters.h"
@@ -15,12 +16,19 @@
 
 namespace tivor::test {
 
-class LinkFixture : public ::testing::Test {
+class LinkFixture {
 protected:
+    explicit LinkFixture(NetworkKind kind) : network_(makeNetwork(kind)), network(*network_) {}
+
     std::unique_ptr<repeater::TTivorRepeater> makeLink(bool host, int line, int port)
     {
         auto link = std::make_unique<repeater::TTivorRepeater>(repeater::TTivorRepeater::Services{
-            &clock, network.endpoints(), [this] { return localAddress; }, QStringLiteral("tivorline")});
+            .clock = &clock,
+            .endpoints = network.endpoints(),
+            .localAddress = [this] { return localAddress; },
+            .programFileName = QStringLiteral("tivorline"),
+            .trustedSource = {},
+        });
         link->setA9HostTivor(host);
         link->setA0NumberLine(line);
         link->setA5Local_Port(port);
@@ -53,8 +61,16 @@ protected:
     }
 
     FakeClock clock;
-    repeater::MemoryNetwork network;
+    std::unique_ptr<TestNetwork> network_;
+    TestNetwork &network;
     QString localAddress = QStringLiteral("10.0.0.7");
 };
+
+// Each test of a suite runs on both networks.
+#define TIVOR_ON_BOTH_NETWORKS(Suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Networks, Suite,                                                                     \
+                             ::testing::Values(::tivor::test::NetworkKind::Memory,                                \
+                                               ::tivor::test::NetworkKind::Loopback),                             \
+                             [](const auto &info) { return ::tivor::test::networkName(info.param); })
 
 } // namespace tivor::test

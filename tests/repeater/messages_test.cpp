@@ -34,11 +34,14 @@ void PrintTo(const Row &row, std::ostream *os)
     *os << row.name;
 }
 
-class MessageTable : public test::LinkFixture, public ::testing::WithParamInterface<Row> {};
+class MessageTable : public ::testing::TestWithParam<std::tuple<Row, test::NetworkKind>>, public test::LinkFixture {
+protected:
+    MessageTable() : LinkFixture(std::get<1>(GetParam())) {}
+};
 
 TEST_P(MessageTable, RaisesExactlyTheseEvents)
 {
-    const Row &row = GetParam();
+    const Row &row = std::get<0>(GetParam());
     auto link = makeLink(row.role == Host, 1, 3821);
     test::EventLog log(*link);
     network.inject(row.datagram, 3821);
@@ -48,7 +51,7 @@ TEST_P(MessageTable, RaisesExactlyTheseEvents)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MessageTable,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         Row{"ring", Client, frame("L1_RING_COUNT->3"), {"a6OnRing(1,3)", "a8OnSTatusEvent(1,RING_COUNT)"}},
         Row{"ring_two_digits_gives_first", Client, frame("L1_RING_COUNT->12"),
             {"a6OnRing(1,1)", "a8OnSTatusEvent(1,RING_COUNT)"}},
@@ -82,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"handshake_alone", Client, frame("L1_HANDSHAKE_I192.168.0.9P6511"),
             {"a1OnHandShake(192.168.0.9,6511)"}},
         Row{"handshake_drv_form", Client, frame("DRV1_HANDSHAKE_I10.0.0.2P3822"), {"a1OnHandShake(10.0.0.2,3822)"}},
-        Row{"handshake_bad_port", Host, frame("L1_HANDSHAKE_I10.0.0.2Pxx"), {"a1OnHandShake(10.0.0.2,0)"}},
+        // A handshake to a port that cannot exist is dropped whole.
+        Row{"handshake_bad_port", Host, frame("L1_HANDSHAKE_I10.0.0.2Pxx"), {}},
+        Row{"handshake_port_0", Client, frame("L1_HANDSHAKE_I10.0.0.2P0"), {}},
+        Row{"handshake_port_65536", Host, frame("L1_HANDSHAKE_I10.0.0.2P65536"), {}},
+        Row{"handshake_port_999999999", Host, frame("L1_HANDSHAKE_I10.0.0.2P999999999"), {}},
+        Row{"handshake_port_65535", Host, frame("L1_HANDSHAKE_I10.0.0.2P65535"), {"a1OnHandShake(10.0.0.2,65535)"}},
         Row{"finish_marker_anywhere_passes_nothing", Client, frame("L1 hello ~ there"), {}},
         Row{"finish_frame", Client, finishFrame(), {}},
         Row{"call_marker_becomes_blank", Client, frame("L1_X^Y"), {"a7OnAllEvents(L1_X Y)"}},
@@ -104,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"datagram_of_148_characters_text", Client, dataFrame(QString(148, u'x')), {}},
         Row{"blank_datagram", Client, raw("", 0).fill(' ', 150), {}},
         Row{"without_ampersands", Client, raw("L1_DMTFKEY->7@", 150), {"a4OnKeyEvent(1,7)"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+                       ::testing::Values(test::NetworkKind::Memory, test::NetworkKind::Loopback)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + test::networkName(std::get<1>(info.param));
+    });
 
 
 } // namespace

@@ -45,7 +45,7 @@ bool waitUntil(Pred done, int ms = 5000)
 std::unique_ptr<TTivorRepeater> link(bool host, int line, int port, Clock *clock = nullptr)
 {
     auto l = std::make_unique<TTivorRepeater>(
-        TTivorRepeater::Services{clock, {}, [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline")});
+        TTivorRepeater::Services{clock, {}, [] { return QStringLiteral("127.0.0.1"); }, QStringLiteral("tivorline"), {}});
     l->setA9HostTivor(host);
     l->setA0NumberLine(line);
     l->setA5Local_Port(port);
@@ -219,6 +219,72 @@ TEST(RepeaterUdp, FloodOfJunk)
     EXPECT_EQ(indexes, expected);
     EXPECT_LE(maxQueued, 4096);
     EXPECT_LT(residentKiB() - before, 64 * 1024);
+}
+
+// A client under a flood of junk and of every tag with "_IP_REMOVED->",
+// "~", "^" and "|" at random places: each "_IP_REMOVED->" of its own
+// line rebinds the very endpoint that delivers it, which must survive.
+TEST(RepeaterUdp, ClientSurvivesAFloodOfTagsAndRebinds)
+{
+    test::FakeClock clock;
+    auto client = link(false, 1, freePort(), &clock);
+    int events = 0;
+    QObject::connect(client.get(), &TTivorRepeater::a7OnAllEvents, [&](const QString &) { ++events; });
+    const QStringList tags = {"L1_IP_REMOVED->1.2.3.4:5", "L1_IP_INSERTED->", "L1_TIVOR_CONNECTED_WITH_SUCESS",
+                              "L1_HANDSHAKE_I127.0.0.1P6511", "PING", "DATA_FILTER_ID_INIT->R", "DATA_NAME->x",
+                              "DATA_FILTER_ID_END->", "L1_DMTFKEY_INIT->A", "L1_DMTFKEY->1",
+                              "L1_NUMBER_FORMAT_DTMF->8(11)3333-4444", "L1_NUMBER_FORMAT_FSK->8(11)3333-4444",
+                              "L1_INDEX_PHONE->1133334444", "L1_DETECT_PHONE->8113333-4444", "L1_STATUS_DIALTONE",
+                              "L1_STATUS_DIALLING", "L2_OFF_HOOK", "L1_CALLER_FSK", "L1_CALLER_DTMF",
+                              "L1_RING_COUNT->2", "L1_REC_FILE_START->a.mp3#10", "L1_REC_FILE_STOP->a.mp3#10"};
+    const char marks[] = {'~', '^', '|'};
+    QRandomGenerator rng(11);
+    QUdpSocket out;
+    const long before = residentKiB();
+    int rebinds = 0;
+    constexpr int kDatagrams = 100'000;
+    for (int i = 0; i < kDatagrams; ++i) {
+        QByteArray datagram;
+        if (i % 2 == 0) {
+            datagram.resize(rng.bounded(1, 301));
+            for (char &c : datagram)
+                c = static_cast<char>(rng.bounded(256));
+        } else {
+            QByteArray text = tags[rng.bounded(tags.size())].toLatin1();
+            if (rng.bounded(4) == 0)
+                text.insert(rng.bounded(text.size() + 1), "_IP_REMOVED->");
+            for (int m = rng.bounded(3); m > 0; --m)
+                text.insert(rng.bounded(text.size() + 1), marks[rng.bounded(3)]);
+            datagram = dataFrame(QString::fromLatin1(text));
+        }
+        const int port = client->boundPort();
+        ASSERT_GT(port, 0);
+        out.writeDatagram(datagram, QHostAddress::LocalHost, static_cast<quint16>(port));
+        if (i % 64 == 63) {
+            // Let the client take what came, events included.
+            for (int turn = 0; turn < 20 && (receiveQueueBytes(port) > 0 || client->pendingDatagrams() > 0); ++turn) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                clock.advance(5);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            rebinds += client->boundPort() != port;
+        }
+    }
+    EXPECT_GT(rebinds, 10);
+    EXPECT_GT(events, 1000);
+    EXPECT_LT(residentKiB() - before, 64 * 1024);
+
+    // Still a working client on its latest port.
+    QStringList rings;
+    QObject::connect(client.get(), &TTivorRepeater::a6OnRing,
+                     [&](const QString &, int count) { rings << QString::number(count); });
+    for (int turn = 0; turn < 200 && client->pendingDatagrams() > 0; ++turn)
+        clock.advance(5);
+    out.writeDatagram(dataFrame("L1_RING_COUNT->3"), QHostAddress::LocalHost, static_cast<quint16>(client->boundPort()));
+    EXPECT_TRUE(waitUntil([&] {
+        clock.advance(5);
+        return rings.contains("3");
+    }));
 }
 
 } // namespace
