@@ -39,6 +39,9 @@ public:
     LinkBoxes &boxes(int line) { return boxes_[static_cast<std::size_t>(line - 1)]; }
 
     void SendDataIP(int line, const QString &text) override;
+    // While set, what is sent answers a request from this address (the
+    // send queue bounds such answers per source).
+    void setAnsweredSource(const QString &source) { answeredSource_ = source; }
     // The TCP box's click: settings().tcpIp holds its state.
     void ChBoxTCPClick(int line);
     // Once a second: the machine's address into both own-address boxes;
@@ -57,6 +60,7 @@ private:
     std::function<QString()> localAddress_;
     std::array<std::unique_ptr<repeater::TTivorRepeater>, 2> links_;
     std::array<LinkBoxes, 2> boxes_;
+    QString answeredSource_;
 };
 
 } // namespace tivor::dispatch

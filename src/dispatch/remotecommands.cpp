@@ -51,6 +51,11 @@ bool isTrustedCommandSource(const QString &source, const ProfileFile &global)
     return false;
 }
 
+std::function<bool(const QString &source)> trustedSources(const ProfileFile &global)
+{
+    return [&global](const QString &source) { return isTrustedCommandSource(source, global); };
+}
+
 RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings,
                                MonitorLinks &links, AddressList &addresses, ProfileFile &global, Clock &clock,
                                CommandActions actions, QObject *parent)
@@ -72,7 +77,9 @@ RemoteCommands::RemoteCommands(const monitor::MonitorTraits &traits, monitor::Mo
                         return;
                     const QString &source = links_.link(line).eventSource();
                     if (isTrustedCommandSource(source, global_)) {
+                        messageSource_ = source;
                         onMessage(line, text);
+                        messageSource_.clear();
                     } else if (refusedSources_.size() < 64 && !refusedSources_.contains(source)) {
                         refusedSources_.insert(source);
                         qCWarning(lcDispatch) << "requests from" << source
@@ -102,6 +109,7 @@ void RemoteCommands::onMessage(int line, const QString &text)
             return false;
         const qsizetype colon = rest.indexOf(u':');
         p.address = colon < 0 ? rest : rest.left(colon + 1);
+        p.source = messageSource_;
         p.port = colon < 0 ? 0 : parseProfileInteger(QStringView(rest).sliced(colon + 1)).value_or(0);
         return true;
     };
@@ -184,7 +192,9 @@ void RemoteCommands::TimerCMDTimer()
             if (p.remove) {
                 p.remove = false;
                 // Queued to the list as it stands: the removed repeater hears it.
+                links_.setAnsweredSource(p.source);
                 links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_IP_REMOVED->") + key);
+                links_.setAnsweredSource({});
                 if (addresses_.exists(absolute))
                     addresses_.remove(absolute, key);
                 p.address.clear();
@@ -192,8 +202,11 @@ void RemoteCommands::TimerCMDTimer()
             }
             if (p.insert) {
                 p.insert = false;
-                if (!p.address.trimmed().isEmpty())
+                if (!p.address.trimmed().isEmpty()) {
+                    links_.setAnsweredSource(p.source);
                     insertAddress(line, key);
+                    links_.setAnsweredSource({});
+                }
                 p.address.clear();
                 return;
             }
@@ -217,6 +230,18 @@ void RemoteCommands::insertAddress(int line, const QString &address)
     for (const AddressEntry &e : addresses_.entries(absolute))
         known.append(e.key);
     known.removeDuplicates();
+    if (!known.contains(address) && known.size() >= kMaxAddressesPerLine) {
+        // A full list is not grown: no answer, so the repeater reports
+        // that it is not served.
+        if (refusedInserts_++ % 100 == 0)
+            qCWarning(lcDispatch).noquote() << QStringLiteral("the address list of line %1 is full (%2 repeaters): %3 "
+                                                              "not inserted (%4 refused so far)")
+                                                   .arg(absolute)
+                                                   .arg(kMaxAddressesPerLine)
+                                                   .arg(address)
+                                                   .arg(refusedInserts_);
+        return;
+    }
     if (!known.contains(address)) {
         addresses_.set(absolute, address, true);
         links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_IP_INSERTED->") + address);

@@ -29,6 +29,9 @@ namespace tivor::dispatch {
 // loopback, the machine's own IPv4 subnets, or anyone when "GLOBAL"/
 // "AcceptCommandsFrom" in ConfigGlobal.ini says "any".
 bool isTrustedCommandSource(const QString &source, const ProfileFile &global);
+// The same rule for the links: which senders' call frames and handshakes
+// may choose where a line sends.
+std::function<bool(const QString &source)> trustedSources(const ProfileFile &global);
 
 struct CommandActions {
     std::function<bool()> windowVisible;
@@ -45,6 +48,10 @@ struct CommandActions {
 class RemoteCommands : public QObject {
     Q_OBJECT
 public:
+    // A line's address list takes at most this many repeaters; further
+    // insert requests are refused (and logged).
+    static constexpr int kMaxAddressesPerLine = 256;
+
     RemoteCommands(const monitor::MonitorTraits &traits, monitor::MonitorSettings &settings, MonitorLinks &links,
                    AddressList &addresses, ProfileFile &global, Clock &clock, CommandActions actions,
                    QObject *parent = nullptr);
@@ -60,6 +67,7 @@ private:
         bool startRec = false, stopRec = false, insert = false, remove = false;
         QString address; // ends with ":"
         int port = 0;
+        QString source; // who asked for the insert or removal
         monitor::TextField status;   // PanelGerenciador
         monitor::TextField fileName; // the manual-recording file name box
     };
@@ -76,6 +84,8 @@ private:
     CommandActions actions_;
     Timer *timer_;
     QSet<QString> refusedSources_; // logged once each
+    QString messageSource_;        // of the message being read
+    qint64 refusedInserts_ = 0;
     std::array<LinePending, 2> lines_;
     bool openSettings_ = false, start_ = false, stop_ = false, exit_ = false, iconOn_ = false, iconOff_ = false;
 };

@@ -15,9 +15,24 @@ SendQueue::SendQueue(Clock &clock, QObject *parent) : QObject(parent), clock_(cl
     addFlushHook(this, [this](QDeadlineTimer deadline) { flush(deadline); });
 }
 
-void SendQueue::enqueue(repeater::TTivorRepeater *link, QList<Recipient> recipients, const QString &text)
+void SendQueue::enqueue(repeater::TTivorRepeater *link, QList<Recipient> recipients, const QString &text,
+                        const QString &source)
 {
-    queue_.enqueue({link, std::move(recipients), text});
+    if (!source.isEmpty()) {
+        qsizetype waiting = 0;
+        qsizetype oldest = -1;
+        for (qsizetype i = 0; i < queue_.size(); ++i) {
+            if (queue_[i].source == source && waiting++ == 0)
+                oldest = i;
+        }
+        if (waiting >= kMaxAnswersPerSource) {
+            queue_.removeAt(oldest);
+            if (dropped_++ % 1000 == 0)
+                qCWarning(lcDispatch) << "requests from" << source << "come faster than they are answered:"
+                                      << dropped_ << "answers dropped so far";
+        }
+    }
+    queue_.enqueue({link, std::move(recipients), text, source});
     schedule();
 }
 

@@ -5,6 +5,10 @@
 // without ever holding up the windows or the line rules. The recipients of
 // a message are fixed when it is queued. Before the program ends, what is
 // queued is sent at once (at most 2 s).
+//
+// Answers to a repeater's requests carry the address that asked: at most
+// kMaxAnswersPerSource of them wait per source, the oldest dropped first,
+// so a flood of requests never holds the lines' own events back.
 #pragma once
 
 #include "repeater/tivorrepeater.h"
@@ -28,10 +32,16 @@ class SendQueue : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSpacingMs = 25;
+    static constexpr int kMaxAnswersPerSource = 32;
 
     explicit SendQueue(Clock &clock, QObject *parent = nullptr);
 
-    void enqueue(repeater::TTivorRepeater *link, QList<Recipient> recipients, const QString &text);
+    // source: the address whose request this message answers; empty for
+    // the lines' own events, which are never dropped.
+    void enqueue(repeater::TTivorRepeater *link, QList<Recipient> recipients, const QString &text,
+                 const QString &source = {});
+    // Answers dropped so far because their source asked too much.
+    qint64 droppedAnswers() const { return dropped_; }
     // Sends everything queued now, until the deadline.
     void flush(QDeadlineTimer deadline);
     qsizetype pending() const { return queue_.size(); }
@@ -43,6 +53,7 @@ private:
         QPointer<repeater::TTivorRepeater> link;
         QList<Recipient> recipients;
         QString text;
+        QString source;
     };
     void schedule();
     void sendNext();
@@ -52,6 +63,7 @@ private:
     Timer *timer_;
     QQueue<Message> queue_;
     qint64 lastSentMs_ = -1;
+    qint64 dropped_ = 0;
 };
 
 } // namespace tivor::dispatch

@@ -1,5 +1,7 @@
 #include "tivorlineapp.h"
 
+#include "logging.h"
+
 #include "controls/alsacards.h"
 #include "controls/twaveexctrl.h"
 #include "platform/errorreports.h"
@@ -23,7 +25,7 @@ std::size_t at(int index)
 } // namespace
 
 TivorlineApp::TivorlineApp(Dialogs &dialogs, PublishedWindow &window, TFormTivorPlugInFSK::Services masterServices,
-                           QObject *parent)
+                           StartupOptions options, QObject *parent)
     : QObject(parent),
       dialogs_(dialogs),
       master_(std::make_unique<TFormTivorPlugInFSK>(window, main_, static_cast<MasterPairs &>(*this),
@@ -33,24 +35,43 @@ TivorlineApp::TivorlineApp(Dialogs &dialogs, PublishedWindow &window, TFormTivor
       queue_(systemClock()),
       addresses_(main_.configIp),
       configPriv_(dispatch::PrivateList::defaultPath()),
-      privateList_(configPriv_),
-      textLists_(main_.configGlobal)
+      startupOptions_(std::move(options))
 {
-    // Lines 1-2, then 5-6, then 3-4.
+    // Errors reported while the rest is made (a settings file that cannot
+    // be read) already reach the master's handler and its error log.
+    connect(&ErrorReports::instance(), &ErrorReports::reported, master_.get(),
+            &TFormTivorPlugInFSK::ApplicationEvents1Exception);
+    // The sound-card options first (the monitors copy their lists), then
+    // the monitors: lines 1-2, then 5-6, then 3-4; then the private list
+    // and the text files.
+    for (int pair : {0, 1, 2})
+        createOptions(pair);
     for (int pair : {0, 2, 1})
         createPair(pair);
-    textOutput_ = std::make_unique<dispatch::TextFileOutput>(main_.configGlobal, textLists_,
+    privateList_.emplace(configPriv_);
+    qCDebug(lcShell) << "created TFormPrivate";
+    textLists_.emplace(main_.configGlobal);
+    qCDebug(lcShell) << "created TFormConfigTexto";
+    textOutput_ = std::make_unique<dispatch::TextFileOutput>(main_.configGlobal, *textLists_,
                                                              [this] { return monitor(0).settings().checkTexto; });
 }
 
 TivorlineApp::~TivorlineApp() = default;
 
+void TivorlineApp::createOptions(int pair)
+{
+    Pair &p = pairs_[at(pair)];
+    recording::TFormOpc::Settings settings;
+    settings.pair = pair;
+    settings.duringDeviceScan = startupOptions_.duringDeviceScan;
+    p.options = std::make_unique<recording::TFormOpc>(recording::defaultMixers(), dialogs_, settings);
+    p.options->FormCreate();
+    qCDebug(lcShell) << "created" << QStringLiteral("TFormOpc%1").arg(pair + 1);
+}
+
 void TivorlineApp::createPair(int pair)
 {
-    Pair &p = pairs_[static_cast<std::size_t>(pair)];
-    p.options = std::make_unique<recording::TFormOpc>(recording::defaultMixers(), dialogs_,
-                                                      recording::TFormOpc::Settings{pair});
-    p.options->FormCreate();
+    Pair &p = pairs_[at(pair)];
 
     const monitor::MonitorTraits &traits = monitor::traitsOfPair(pair);
     // The monitor's settings, shared by its links and commands.
@@ -66,13 +87,18 @@ void TivorlineApp::createPair(int pair)
         if (textOutput_)
             textOutput_->write(line, number);
     };
-    services.privateNumber = [this](const QString &number) { return privateList_.contains(number); };
+    services.privateNumber = [this](const QString &number) { return privateList_ && privateList_->contains(number); };
     // The links use the monitor's settings, so they come after it; the
     // monitor sends to them through the pair's forwarding sink.
     services.sink = &p.sink;
     p.monitor = std::make_unique<monitor::LineMonitor>(pair, services);
-    p.links = std::make_unique<dispatch::MonitorLinks>(
-        traits, p.monitor->settings(), addresses_, queue_, dialogs_, repeater::TTivorRepeater::Services{});
+    qCDebug(lcShell) << "created" << traits.formClass;
+    // A datagram may choose a line's peer only from where commands are
+    // obeyed.
+    repeater::TTivorRepeater::Services linkServices;
+    linkServices.trustedSource = dispatch::trustedSources(main_.configGlobal);
+    p.links = std::make_unique<dispatch::MonitorLinks>(traits, p.monitor->settings(), addresses_, queue_, dialogs_,
+                                                       std::move(linkServices));
     p.sink.links = p.links.get();
     connect(p.monitor.get(), &monitor::LineMonitor::heartbeat, p.links.get(), &dispatch::MonitorLinks::keepLocalAddress);
 
@@ -212,59 +238,84 @@ void TivorlineApp::sendSetupBlock(int pair, int line)
     links.SendDataIP(line, l + QStringLiteral("SOURCE->") + inputs.value(s.selectIndexSource));
 }
 
+monitor::LineMonitor *TivorlineApp::existingMonitor(int pair) const
+{
+    return pairs_[at(pair)].monitor.get();
+}
+
+dispatch::MonitorLinks *TivorlineApp::existingLinks(int pair) const
+{
+    return pairs_[at(pair)].links.get();
+}
+
+// What the master asks of the pairs. Its watchdog ticks and its error
+// handler may run while start-up still makes the pairs: a pair not made
+// yet has no device, no capture, no links.
 QString TivorlineApp::deviceName(int pair) const
 {
-    return pairs_[at(pair)].monitor->settings().deviceName;
+    monitor::LineMonitor *m = existingMonitor(pair);
+    return m ? m->settings().deviceName : QString();
 }
 
 bool TivorlineApp::captureRunning(int pair) const
 {
-    return pairs_[at(pair)].monitor->captureRunning();
+    monitor::LineMonitor *m = existingMonitor(pair);
+    return m && m->captureRunning();
 }
 
 int &TivorlineApp::watchDogCount(int pair)
 {
-    return monitor(pair).watchDogCount;
+    return existingMonitor(pair) ? monitor(pair).watchDogCount : noMonitorCount_[at(pair)];
 }
 
 QString TivorlineApp::localPortText(int pair, int line) const
 {
-    return pairs_[at(pair)].links->boxes(line).ownPort.text();
+    dispatch::MonitorLinks *l = existingLinks(pair);
+    return l ? l->boxes(line).ownPort.text() : QString();
 }
 
 bool TivorlineApp::tcpIpEnabled(int pair, int line) const
 {
-    return pairs_[at(pair)].monitor->settings().tcpIp[at(line - 1)];
+    monitor::LineMonitor *m = existingMonitor(pair);
+    return m && m->settings().tcpIp[at(line - 1)];
 }
 
 void TivorlineApp::clearTcpIp(int pair, int line)
 {
+    if (!existingMonitor(pair) || !existingLinks(pair))
+        return;
     monitor(pair).settings().tcpIp[at(line - 1)] = false;
     links(pair).ChBoxTCPClick(line);
 }
 
 bool TivorlineApp::calling(int pair, int line) const
 {
-    return pairs_[at(pair)].links->link(line).a7Calling();
+    dispatch::MonitorLinks *l = existingLinks(pair);
+    return l && l->link(line).a7Calling();
 }
 
 void TivorlineApp::stopCalling(int pair, int line)
 {
-    links(pair).link(line).setA7Calling(false);
+    if (existingLinks(pair))
+        links(pair).link(line).setA7Calling(false);
 }
 
 bool TivorlineApp::linkUp(int pair, int line) const
 {
-    return pairs_[at(pair)].links->link(line).LinkUp();
+    dispatch::MonitorLinks *l = existingLinks(pair);
+    return l && l->link(line).LinkUp();
 }
 
 void TivorlineApp::setLinkUp(int pair, int line, bool up)
 {
-    links(pair).link(line).SetLinkUp(up);
+    if (existingLinks(pair))
+        links(pair).link(line).SetLinkUp(up);
 }
 
 void TivorlineApp::releasePort(int pair, int line)
 {
+    if (!existingLinks(pair))
+        return;
     try {
         links(pair).link(line).setA5Local_Port(0);
     } catch (const repeater::RepeaterError &error) {
@@ -274,11 +325,14 @@ void TivorlineApp::releasePort(int pair, int line)
 
 void TivorlineApp::SendDataIP(int pair, int line, const QString &text)
 {
-    links(pair).SendDataIP(line, text);
+    if (existingLinks(pair))
+        links(pair).SendDataIP(line, text);
 }
 
 QStringList TivorlineApp::folderList(int pair, int line)
 {
+    if (!existingMonitor(pair))
+        return {};
     // The line folder's sub-folders (the day folders), as the list shows
     // them: in brackets.
     const QString folder = monitor(pair).lineFolder(line);
@@ -291,7 +345,8 @@ QStringList TivorlineApp::folderList(int pair, int line)
 
 void TivorlineApp::showTcpIpPanel(int pair, int)
 {
-    master_->openMonitor(pair);
+    if (existingMonitor(pair))
+        master_->openMonitor(pair);
 }
 
 } // namespace tivor::shell

@@ -5,6 +5,10 @@
 #include "repeater/frames.h"
 #include "support/qtprinters.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace tivor;
@@ -14,8 +18,8 @@ namespace {
 
 class Commands : public ::testing::Test, public test::LinksWorld {
 protected:
-    Commands()
-        : LinksWorld(1)
+    explicit Commands(int pair = 1)
+        : LinksWorld(pair)
     {
     }
 
@@ -151,6 +155,62 @@ TEST_F(Commands, ALineWithMessagesToSendIgnoresRequests)
     request("L3_INSERT_IP->127.0.0.1:6601");
     clock.advance(200);
     EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_3", u"127.0.0.1:6601"), "1");
+}
+
+// A flood of insert requests: the list stops growing at its cap (the
+// file is not rewritten for a refused insert nor for an address already
+// listed), and the answers waiting for the flooding source stay bounded
+// while a line's own event still leaves within a second.
+class FirstPairCommands : public Commands {
+protected:
+    FirstPairCommands()
+        : Commands(0)
+    {
+    }
+};
+
+TEST_F(FirstPairCommands, AFloodOfInsertsIsBounded)
+{
+    settings.chkSameIp[0] = false;
+    make();
+    settings.tcpIp = {true, true};
+    const int port = links->link(1).a5Local_Port();
+    const auto modified = [this] { return QFileInfo(configIp.path()).fileTime(QFileDevice::FileModificationTime); };
+    for (int i = 0; i < RemoteCommands::kMaxAddressesPerLine - 1; ++i)
+        addresses.set(1, QStringLiteral("10.1.%1.%2:6601").arg(i / 250).arg(i % 250 + 1), true);
+    const auto request = [&](const QString &address) {
+        network.inject(repeater::dataFrame("L1_INSERT_IP->" + address), port, "127.0.0.1");
+        network.deliverPending();
+        clock.advance(5);
+        clock.advance(5);
+    };
+    request("127.0.0.1:6601"); // the last place
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_1", u"127.0.0.1:6601"), "1");
+    const QString full = QString::fromLatin1(configIp.read().serialize());
+    for (int i = 0; i < 500; ++i)
+        request(QStringLiteral("192.168.%1.%2:6601").arg(i / 200).arg(i % 200 + 1));
+    EXPECT_EQ(configIp.keys(u"LISTAGEM_IP_LINHA_1").size(), RemoteCommands::kMaxAddressesPerLine);
+    EXPECT_EQ(QString::fromLatin1(configIp.read().serialize()), full);
+
+    // A known address is confirmed without rewriting the file.
+    const QDateTime before = modified();
+    QThread::msleep(20);
+    for (int i = 0; i < 200; ++i)
+        request("127.0.0.1:6601");
+    EXPECT_EQ(modified(), before);
+    EXPECT_LE(queue.pending(), SendQueue::kMaxAnswersPerSource + 1);
+    EXPECT_GT(queue.droppedAnswers(), 0);
+
+    // The line's own event, queued now, leaves within a second.
+    network.clearSent();
+    links->SendDataIP(1, "L1_RING_COUNT->1");
+    int waited = 0;
+    while (!eventsTo(6601).contains("L1_RING_COUNT->1") && waited < 2000) {
+        clock.advance(5);
+        waited += 5;
+    }
+    EXPECT_TRUE(eventsTo(6601).contains("L1_RING_COUNT->1"));
+    EXPECT_LE(waited, 1000);
 }
 
 } // namespace
