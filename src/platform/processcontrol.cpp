@@ -1,5 +1,7 @@
 #include "processcontrol.h"
 
+#include "clock.h"
+
 #include "logging.h"
 #include "windowbus.h"
 
@@ -96,6 +98,21 @@ EndOfSessionWatcher::EndOfSessionWatcher(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGHUP, SIGINT})
         ::sigaction(number, &action, nullptr);
+}
+
+void EndOfSessionWatcher::watchBus(const WindowBus &bus, Clock &clock)
+{
+    if (!bus.isAvailable())
+        return;
+    Timer *check = clock.createTimer(this);
+    connect(check, &Timer::timeout, this, [this, check, connection = bus.connection()] {
+        if (connection.isConnected())
+            return;
+        check->stop();
+        qCWarning(lcPlatform) << "the session bus went away: ending as at the end of the session";
+        emit endOfSession(0);
+    });
+    check->start(1000);
 }
 
 EndOfSessionWatcher::~EndOfSessionWatcher()

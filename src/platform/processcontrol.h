@@ -6,7 +6,9 @@
 //   still holds (2 s in all), then ends the process with exit code 4,
 //   without further clean-up.
 // - EndOfSessionWatcher turns SIGTERM, SIGHUP and SIGINT into a signal on
-//   the main thread, the same path as the desktop's quit request.
+//   the main thread, the same path as the desktop's quit request; so is
+//   the loss of the session bus the program was started on (the session
+//   ended without a signal reaching the program).
 #pragma once
 
 #include <QDeadlineTimer>
@@ -18,6 +20,7 @@ class QSocketNotifier;
 
 namespace tivor {
 
+class Clock;
 class WindowBus;
 
 inline constexpr int kSelfTerminateExitCode = 4;
@@ -38,6 +41,10 @@ class EndOfSessionWatcher : public QObject {
 public:
     explicit EndOfSessionWatcher(QObject *parent = nullptr);
     ~EndOfSessionWatcher() override;
+
+    // Checks the bus once a second; its loss ends the session (signal
+    // number 0). Nothing happens for a bus that was never there.
+    void watchBus(const WindowBus &bus, Clock &clock);
 
 signals:
     void endOfSession(int signalNumber);

@@ -62,13 +62,14 @@ ProfileDocument ProfileDocument::parse(QByteArrayView bytes)
 
     ProfileDocument doc;
     qsizetype start = 0;
+    // Lines end in CR LF, LF or a CR alone (as some editors save).
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        if (end > start && bytes[end - 1] == '\r')
-            --end;
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        qsizetype next = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
+            ++next;
         doc.lines_.push_back(parseLine(fromWindows1252(bytes.sliced(start, end - start))));
         start = next;
     }

@@ -1,6 +1,10 @@
 #include "profilefile.h"
 
+#include "errorreports.h"
 #include "logging.h"
+
+#include <QMutex>
+#include <QSet>
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,12 +86,79 @@ std::optional<int> parseProfileInteger(QStringView text)
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {}
 
-ProfileDocument ProfileFile::read() const
+namespace {
+
+ProfileFile::ReadFailure &readFailure()
+{
+    static ProfileFile::ReadFailure failure;
+    return failure;
+}
+
+// Files that could not be read, each reported once until it reads again.
+class UnreadableFiles {
+public:
+    void failed(const QString &path, const QString &reason)
+    {
+        {
+            const QMutexLocker lock(&mutex_);
+            if (paths_.contains(path))
+                return;
+            paths_.insert(path);
+        }
+        const QString message = QStringLiteral("Erro ao ler %1: %2. As configurações deste arquivo não serão gravadas "
+                                               "até que ele possa ser lido.")
+                                    .arg(path, reason);
+        qCCritical(lcPlatform).noquote() << message;
+        ErrorReports::instance().report(message, QStringLiteral("EReadError"));
+    }
+    void readable(const QString &path)
+    {
+        const QMutexLocker lock(&mutex_);
+        if (paths_.remove(path))
+            qCInfo(lcPlatform) << path << "can be read again";
+    }
+
+private:
+    QMutex mutex_;
+    QSet<QString> paths_;
+};
+
+UnreadableFiles &unreadableFiles()
+{
+    static UnreadableFiles files;
+    return files;
+}
+
+} // namespace
+
+void ProfileFile::setReadFailureForTests(ReadFailure failure)
+{
+    readFailure() = std::move(failure);
+}
+
+std::optional<ProfileDocument> ProfileFile::load() const
 {
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ProfileDocument::parse(file.readAll());
+    QString reason = readFailure() ? readFailure()(path_) : QString();
+    if (reason.isEmpty()) {
+        if (!file.exists())
+            return ProfileDocument();
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError) {
+                unreadableFiles().readable(path_);
+                return ProfileDocument::parse(bytes);
+            }
+        }
+        reason = file.errorString();
+    }
+    unreadableFiles().failed(path_, reason);
+    return std::nullopt;
+}
+
+ProfileDocument ProfileFile::read() const
+{
+    return load().value_or(ProfileDocument());
 }
 
 QString ProfileFile::readString(QStringView section, QStringView key, const QString &defaultValue) const
@@ -140,7 +211,12 @@ ProfileStatus ProfileFile::update(const std::function<void(ProfileDocument &)> &
         qCWarning(lcPlatform) << "cannot lock" << path_ << lock.error();
         return {ProfileStatus::Code::Locked, lock.error()};
     }
-    ProfileDocument doc = read();
+    std::optional<ProfileDocument> loaded = load();
+    if (!loaded) {
+        qCWarning(lcPlatform) << "not written:" << path_ << "cannot be read";
+        return {ProfileStatus::Code::ReadFailed, QStringLiteral("the file cannot be read")};
+    }
+    ProfileDocument &doc = *loaded;
     edit(doc);
     if (doc.refused())
         return {ProfileStatus::Code::InvalidName,

@@ -3,6 +3,11 @@
 // write is a read-modify-write of the whole file under an advisory lock,
 // replaced atomically, so two programs writing one file never lose each
 // other's keys and a crash never leaves a truncated file.
+//
+// A file that exists but cannot be read (permissions, an I/O error) reads
+// as empty, so callers run on their defaults, and is never written over:
+// every write fails until it can be read again. The failure is logged
+// once and reported to the program's error handler.
 #pragma once
 
 #include "profiledocument.h"
@@ -16,7 +21,7 @@ namespace tivor {
 
 class ProfileStatus {
 public:
-    enum class Code { Ok, InvalidName, Locked, WriteFailed };
+    enum class Code { Ok, InvalidName, Locked, WriteFailed, ReadFailed };
 
     ProfileStatus() = default;
     ProfileStatus(Code code, QString message) : code_(code), message_(std::move(message)) {}
@@ -64,7 +69,15 @@ public:
     // a name or value the file is left as it was.
     ProfileStatus update(const std::function<void(ProfileDocument &)> &edit);
 
+    // For tests: a read that fails with this reason for the files it
+    // names (an empty reason reads normally). Empty: every read is real.
+    using ReadFailure = std::function<QString(const QString &path)>;
+    static void setReadFailureForTests(ReadFailure failure);
+
 private:
+    // The file's document; nothing when it exists but cannot be read.
+    std::optional<ProfileDocument> load() const;
+
     QString path_;
 };
 

@@ -1,5 +1,6 @@
 // Settings files: what reads give, what writes leave on disk, and that
 // concurrent and interrupted writers never lose or truncate a file.
+#include "platform/errorreports.h"
 #include "platform/profilefile.h"
 #include "support/privatebus.h"
 
@@ -57,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"plain", "[GLOBAL]\r\nDDDLocal=11\r\n", "GLOBAL", "DDDLocal", "11"},
         ReadCase{"lf_endings", "[GLOBAL]\nDDDLocal=11\n", "GLOBAL", "DDDLocal", "11"},
+        ReadCase{"cr_endings", "[GLOBAL]\rDDDLocal=11\rX=2\r", "GLOBAL", "DDDLocal", "11"},
+        ReadCase{"cr_endings_last_key", "[GLOBAL]\rDDDLocal=11\rX=2", "GLOBAL", "X", "2"},
+        ReadCase{"mixed_endings", "[S]\r\nA=1\rK=2\nJ=3\r\n", "S", "K", "2"},
+        ReadCase{"cr_lf_is_one_end", "[S]\r\n\r\nK=2\r\n", "S", "K", "2"},
         ReadCase{"case_insensitive", "[linhas_1E2]\r\nlinename1=Loja\r\n", "LINHAS_1e2", "LineName1", "Loja"},
         ReadCase{"key_with_slash", "[LINHAS_1e2]\r\nTCP/IP_L1=0\r\n", "LINHAS_1e2", "TCP/IP_L1", "0"},
         ReadCase{"key_with_colon_dots", "[L1]\r\n192.168.0.5:6511=1\r\n", "L1", "192.168.0.5:6511", "1"},
@@ -160,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"new_section_at_end", "[A]\r\nx=1",
                   [](ProfileFile &f) { return f.writeBool(u"VXC", u"chkWhats", false); },
                   "[A]\r\nx=1\r\n\r\n[VXC]\r\nchkWhats=0\r\n"},
+        WriteCase{"cr_only_file_keeps_every_key", "[A]\rx=1\r[B]\ry=2\r",
+                  [](ProfileFile &f) { return f.writeString(u"B", u"z", u"3"); },
+                  "[A]\r\nx=1\r\n[B]\r\ny=2\r\nz=3\r\n"},
         WriteCase{"yes_is_1", "", [](ProfileFile &f) { return f.writeBool(u"S", u"K", true); },
                   "[S]\r\nK=1\r\n"},
         WriteCase{"windows_1252_on_disk", "",
@@ -184,6 +192,43 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "[S]\r\n\r\n[T]\r\nB=3\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A user's settings file that cannot be read (permissions, an I/O error)
+// is never replaced by what the program would write from its defaults.
+TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const QByteArray stored = "[LISTAGEM_IP_LINHA_1]\r\n192.168.0.5:6511=1\r\n10.0.0.9:6511=0\r\n";
+    writeAll(path(), stored);
+    QStringList reported;
+    QObject::connect(&ErrorReports::instance(), &ErrorReports::reported, &ErrorReports::instance(),
+                     [&](const QString &message, const QString &) { reported << message; });
+    const QString failing = path();
+    ProfileFile::setReadFailureForTests(
+        [failing](const QString &p) { return p == failing ? QStringLiteral("Permission denied") : QString(); });
+
+    ProfileFile file(path());
+    EXPECT_EQ(file.readString(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511", QStringLiteral("default")), "default");
+    EXPECT_TRUE(file.keys(u"LISTAGEM_IP_LINHA_1").isEmpty());
+    const ProfileStatus write = file.writeString(u"LISTAGEM_IP_LINHA_1", u"127.0.0.1:6511", u"1");
+    EXPECT_EQ(write.code(), ProfileStatus::Code::ReadFailed);
+    EXPECT_EQ(file.eraseSection(u"LISTAGEM_IP_LINHA_1").code(), ProfileStatus::Code::ReadFailed);
+    EXPECT_EQ(readAll(path()), stored);
+    ASSERT_EQ(reported.size(), 1); // once, however often it is read
+    EXPECT_TRUE(reported[0].contains(path()));
+    EXPECT_TRUE(reported[0].contains("Permission denied"));
+
+    // Readable again: the stored keys are there and writes add to them.
+    ProfileFile::setReadFailureForTests({});
+    EXPECT_TRUE(file.writeString(u"LISTAGEM_IP_LINHA_1", u"127.0.0.1:6511", u"1").ok());
+    EXPECT_EQ(file.keys(u"LISTAGEM_IP_LINHA_1"), (QStringList{"192.168.0.5:6511", "10.0.0.9:6511", "127.0.0.1:6511"}));
+
+    // A second failure later is reported again.
+    ProfileFile::setReadFailureForTests(
+        [failing](const QString &p) { return p == failing ? QStringLiteral("Input/output error") : QString(); });
+    file.readString(u"S", u"K");
+    ProfileFile::setReadFailureForTests({});
+    EXPECT_EQ(reported.size(), 2);
+}
 
 TEST_F(ProfileFileTest, RefusesNamesAndValuesThatWouldInjectLines)
 {
