@@ -69,6 +69,8 @@ void TFormOpc::cbALLDriverChange(int deviceIndex)
     const QString chosen = devices_.value(deviceIndex).trimmed();
     captureDeviceNumber_ = -1;
     for (int i = 0; i < captures_.size(); ++i) {
+        if (settings_.duringDeviceScan)
+            settings_.duringDeviceScan();
         QCoreApplication::processEvents();
         if (!chosen.isEmpty() && captures_[i].trimmed() == chosen) {
             captureDeviceNumber_ = i;

@@ -12,6 +12,8 @@
 #include "platform/platformflags.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QStringList>
 
 namespace tivor::recording {
@@ -28,6 +30,9 @@ public:
     struct Settings {
         int pair = 0;               // 0: lines 1-2, 1: 3-4, 2: 5-6
         bool selectsInputs = kSelectsRecordingInput; // the older platforms' branch
+        // Runs at each step of the device scan, where events are processed
+        // (tests slow the scan down with it).
+        std::function<void()> duringDeviceScan;
     };
 
     static constexpr int kVolumeUnit = 655; // a slider position in mixer units: 100 -> 65500

@@ -12,9 +12,11 @@
 #include "platform/processcontrol.h"
 #include "platform/publishedwindow.h"
 #include "platform/windowbus.h"
+#include "shell/faultlogs.h"
 #include "shell/guardedapplication.h"
 #include "shell/mastertrayicon.h"
 #include "shell/programwindows.h"
+#include "shell/tformmain.h"
 #include "shell/tivorlineapp.h"
 
 #include <QDeadlineTimer>
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include <signal.h>
 #include <memory>
 #include <vector>
 
@@ -54,6 +58,27 @@ void restartProgram(PublishedWindow &master)
     QCoreApplication::exit(0);
 }
 
+// "-REBOOT" without a bus: the instance named in the lock file is asked
+// to end (its queued messages still leave), then killed if it has not
+// let go of the lock within 5 s.
+bool takeOverLock(QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application) && pid > 0 && pid != QCoreApplication::applicationPid()
+        && application == QCoreApplication::applicationName())
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    for (int turn = 0; turn < 500; ++turn) {
+        if (lock.tryLock(0))
+            return true;
+        QThread::msleep(10);
+    }
+    if (pid > 0 && lock.getLockInfo(&pid, &host, &application) && application == QCoreApplication::applicationName())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    return lock.tryLock(2000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,9 +98,10 @@ int main(int argc, char *argv[])
     // two starts cannot both win. "-REBOOT" ends the running one, waiting
     // 10 ms a turn for at most 5 s.
     WindowBus &bus = WindowBus::session();
-    // Without a session bus a lock file in the program folder stands in.
+    // Without a session bus a lock file in the program folder stands in;
+    // it names the running instance, which "-REBOOT" ends the same way.
     QLockFile instanceLock(folders::programFolder() + QStringLiteral("tivorline.lock"));
-    if (!bus.isAvailable() && !instanceLock.tryLock(0))
+    if (!bus.isAvailable() && !instanceLock.tryLock(0) && !(reboot && takeOverLock(instanceLock)))
         return 0;
     PublishedWindow master(kMasterClass, kMasterName);
     if (!master.publish(bus) && bus.FindWindow(kMasterClass, kMasterName)) {
@@ -152,13 +178,15 @@ int main(int argc, char *argv[])
         return 0;
     } catch (const std::exception &error) {
         qCritical("tivorline: %s", error.what());
-        dialogs->error(QStringLiteral("Tivorline"), QString::fromLocal8Bit(error.what()));
+        const QString message = QString::fromLocal8Bit(error.what());
+        shell::appendToLog(services.errorLogPath,
+                           shell::errorLogRecord({QString::fromLatin1(shell::TFormMain::kAppVersion),
+                                                  QDateTime::currentDateTime(), message, errorClassName(error), {}}));
+        dialogs->error(QStringLiteral("Tivorline"), message);
         return 1;
     }
 
     shell::TFormTivorPlugInFSK &masterForm = tivorline->master();
-    QObject::connect(&ErrorReports::instance(), &ErrorReports::reported, &masterForm,
-                     &shell::TFormTivorPlugInFSK::ApplicationEvents1Exception);
     QObject::connect(&masterForm, &shell::TFormTivorPlugInFSK::helpRequested, &app, &shell::openInBrowser);
     shell::WindowOptions windowOptions;
     windowOptions.testButton = args.value(1) == u"/TD";
@@ -172,6 +200,7 @@ int main(int argc, char *argv[])
     // message loop instead, and the queue is flushed the same way.
     EndOfSessionWatcher end;
     QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, [] { terminateSelf(); });
+    end.watchBus(bus, systemClock());
     QTimer::singleShot(0, &app, [] { qInfo("tivorline: running"); });
     const int code = app.exec();
     runFlushHooks();

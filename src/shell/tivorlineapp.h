@@ -24,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tivor::shell {
 
@@ -32,8 +33,14 @@ class TivorlineApp : public QObject, private MasterPairs {
 public:
     // window: the master window on the window bus. Throws
     // ControlNotRegistered when a control class is not registered.
+    struct StartupOptions {
+        // Runs at every step of a sound-card options object's device scan
+        // (tests make the start-up slow with it).
+        std::function<void()> duringDeviceScan;
+    };
+
     TivorlineApp(Dialogs &dialogs, PublishedWindow &window, TFormTivorPlugInFSK::Services masterServices,
-                 QObject *parent = nullptr);
+                 StartupOptions options = {}, QObject *parent = nullptr);
     ~TivorlineApp() override;
 
     TFormTivorPlugInFSK &master() { return *master_; }
@@ -42,8 +49,8 @@ public:
     dispatch::MonitorLinks &links(int pair) { return *pairs_[static_cast<std::size_t>(pair)].links; }
     recording::TFormOpc &options(int pair) { return *pairs_[static_cast<std::size_t>(pair)].options; }
     dispatch::AddressList &addresses() { return addresses_; }
-    dispatch::PrivateList &privateList() { return privateList_; }
-    dispatch::TextFileLists &textLists() { return textLists_; }
+    dispatch::PrivateList &privateList() { return *privateList_; }
+    dispatch::TextFileLists &textLists() { return *textLists_; }
     Dialogs &dialogs() { return dialogs_; }
 
     // What the monitor's window asks of the program:
@@ -94,7 +101,13 @@ private:
         std::unique_ptr<monitor::LineMonitor> monitor;
         std::unique_ptr<dispatch::RemoteCommands> commands;
     };
+    void createOptions(int pair);
     void createPair(int pair);
+    // The pair's monitor and links while start-up is still making them: a
+    // nested event loop (the options' device scan) may run the master's
+    // handlers before they exist.
+    monitor::LineMonitor *existingMonitor(int pair) const;
+    dispatch::MonitorLinks *existingLinks(int pair) const;
     void startPair(int pair);
     void selectDevice(int pair);
     void linkSettingsOnHide(int pair);
@@ -109,11 +122,15 @@ private:
     dispatch::SendQueue queue_;
     dispatch::AddressList addresses_;
     ProfileFile configPriv_;
-    dispatch::PrivateList privateList_;
-    dispatch::TextFileLists textLists_;
+    // Made after the monitors, as the windows they stand for.
+    std::optional<dispatch::PrivateList> privateList_;
+    std::optional<dispatch::TextFileLists> textLists_;
     std::unique_ptr<dispatch::TextFileOutput> textOutput_;
     std::array<Pair, 3> pairs_;
     std::function<bool(int pair)> windowVisible_;
+    StartupOptions startupOptions_;
+    // Watchdog counts of pairs whose monitor is not made yet.
+    std::array<int, 3> noMonitorCount_{};
 };
 
 } // namespace tivor::shell

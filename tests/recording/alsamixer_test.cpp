@@ -75,7 +75,7 @@ TEST(AlsaMixers, AMachineWithoutCardsHasNoMixer)
         GTEST_SKIP() << "this machine has a sound card";
     EXPECT_EQ(alsa->open(0), nullptr);
     HeadlessDialogs dialogs;
-    TFormOpc options(alsa, dialogs, {0, true});
+    TFormOpc options(alsa, dialogs, {0, true, {}});
     options.FormCreate();
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].text, "Não há mixer presente no seu sistema !");

@@ -33,7 +33,7 @@ protected:
 
     std::unique_ptr<TFormOpc> options(int pair = 0, bool selectsInputs = true, bool autoConfig = true)
     {
-        auto o = std::make_unique<TFormOpc>(mixers, dialogs, TFormOpc::Settings{pair, selectsInputs});
+        auto o = std::make_unique<TFormOpc>(mixers, dialogs, TFormOpc::Settings{pair, selectsInputs, {}});
         o->autoConfig = autoConfig;
         o->FormCreate();
         return o;
@@ -149,7 +149,7 @@ TEST(OptionsWithoutMixer, TellsOncePerDeviceChange)
     QTemporaryDir dir;
     auto mixers = std::make_shared<VirtualMixers>(dir.filePath("VirtualCards.ini"));
     HeadlessDialogs dialogs;
-    TFormOpc o(mixers, dialogs, {0, true});
+    TFormOpc o(mixers, dialogs, {0, true, {}});
     o.FormCreate();
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].text, "Não há mixer presente no seu sistema !");

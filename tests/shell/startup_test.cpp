@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QThread>
@@ -232,6 +233,67 @@ TEST_F(Startup, APortInUseSwitchesOffItsLineOnly)
     EXPECT_TRUE(received.filter("L1_").isEmpty()) << received.join('\n').toStdString();
     EXPECT_TRUE(output.contains("#3815")) << output.toStdString();
     EXPECT_TRUE(output.contains(QString::number(holder.localPort())));
+}
+
+// The watchdog's restart without a session bus: the lock file names the
+// old instance, the new one takes over, and exactly one runs its lines.
+TEST_F(Startup, WithoutABusTheWatchdogRestartLeavesExactlyOneInstance)
+{
+    registerControls();
+    silentCard(dir.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    QUdpSocket repeater;
+    ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+    ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+    for (const char *key : {"TCP/IP_L1", "chkSameIP1"})
+        global.writeString(u"LINHAS_1e2", QString::fromLatin1(key), u"1");
+    global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
+
+    QProcess &old = start();
+    ASSERT_TRUE(old.waitForFinished(60'000)) << "no restart";
+    EXPECT_EQ(old.exitCode(), 0);
+    EXPECT_TRUE(file(dir.filePath("FalhaDetector.log")).contains("Falha no detector [Linhas 1 e 2] -> Simulador"));
+
+    // Each instance, once running, sends line 1's set-up block.
+    int setUps = 0;
+    for (int turn = 0; turn < 150 && setUps < 2; ++turn) {
+        repeater.waitForReadyRead(100);
+        while (repeater.hasPendingDatagrams())
+            setUps += repeater.receiveDatagram().data().startsWith("&&L1_SOUND_BOARD->Simulador@");
+    }
+    EXPECT_EQ(setUps, 2);
+
+    // Exactly one tivorline of this program folder is left, the new one.
+    QList<qint64> instances;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != QFileInfo(test::binDir() + "/tivorline").canonicalFilePath())
+            continue;
+        if (file("/proc/" + entry + "/environ").split('\0').contains("TIVORLINE_HOME=" + QFile::encodeName(dir.path()) + "/"))
+            instances << pid;
+    }
+    ASSERT_EQ(instances.size(), 1);
+    EXPECT_NE(instances[0], old.processId());
+    EXPECT_TRUE(file(dir.filePath("tivorline.lock")).startsWith(QByteArray::number(instances[0]) + "\n"));
+    ::kill(static_cast<pid_t>(instances[0]), SIGKILL);
+}
+
+// The session ends without a signal reaching the program: its bus goes
+// away, and the program ends as at the end of the session.
+TEST_F(Startup, TheSessionBusGoingAwayEndsTheProgram)
+{
+    registerControls();
+    auto ownBus = std::make_unique<test::PrivateBus>();
+    ASSERT_TRUE(ownBus->isRunning());
+    QProcessEnvironment ownEnv = env;
+    ownEnv.insert("DBUS_SESSION_BUS_ADDRESS", ownBus->address());
+    QProcess &p = startIn(ownEnv);
+    ASSERT_TRUE(stillRuns(p, 1500)) << p.readAll().toStdString();
+    ownBus.reset();
+    ASSERT_TRUE(p.waitForFinished(10'000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 4);
 }
 
 } // namespace

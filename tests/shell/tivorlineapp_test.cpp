@@ -8,11 +8,13 @@
 #include "controls/controlregistry.h"
 #include "linesim.h"
 #include "support/privatebus.h"
+#include "support/fakeclock.h"
 #include "support/qtprinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -170,6 +172,40 @@ TEST_F(Program, AnUnregisteredControlStopsTheStart)
     ASSERT_TRUE(controls::ControlRegistry::unregisterPlugin(test::binDir() + "/td.tvx", &error))
         << error.toStdString();
     EXPECT_THROW(shell::TivorlineApp app(dialogs, window, services()), controls::ControlNotRegistered);
+}
+
+// A start-up that is slow inside the sound-card options' device scan,
+// where events are processed: the master's watchdog ticks there before
+// any monitor exists. The windows are made in their order, and the
+// program runs.
+TEST_F(Program, ASlowStartWithTheWatchdogTickingInsideItRunsInOrder)
+{
+    static QStringList created;
+    created.clear();
+    QLoggingCategory::setFilterRules("tivor.shell.debug=true");
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                const QString &message) {
+        if (QByteArray(context.category) == "tivor.shell" && message.startsWith("created "))
+            created << message.mid(8).remove('"');
+    });
+    test::FakeClock clock;
+    auto s = services();
+    s.clock = &clock;
+    int steps = 0;
+    shell::TivorlineApp::StartupOptions options;
+    options.duringDeviceScan = [&] {
+        ++steps;
+        clock.advance(1000); // the watchdog's tick, inside the scan
+    };
+    {
+        shell::TivorlineApp app(dialogs, window, s, options);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules("tivor.shell.debug=false");
+        EXPECT_GE(steps, 3);
+        EXPECT_EQ(created, (QStringList{"TFormOpc1", "TFormOpc2", "TFormOpc3", "TFormA", "TFormC", "TFormB",
+                                        "TFormPrivate", "TFormConfigTexto"}));
+        EXPECT_TRUE(receive("L1_NUMBER_FORMAT_FSK->8(11)3333-4444")) << received.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+// Logging category of the program shell.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
