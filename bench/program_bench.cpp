@@ -9,6 +9,8 @@
 // send nothing, so no other line's message waits in the send queue ahead
 // of the one measured (each one ahead adds the queue's 25 ms).
 // Run on a private session bus (scripts/with-private-bus).
+#include "programsupport.h"
+
 #include "controls/controlregistry.h"
 #include "linesim.h"
 #include "platform/profilefile.h"
@@ -35,6 +37,7 @@
 
 using namespace tivor;
 using namespace tivor::linesim;
+using namespace tivor::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -43,132 +46,6 @@ namespace {
 // 1024 frames of the 16 kHz stream: 64 ms.
 constexpr int kBlockFrames = 1024;
 constexpr int kRate16 = 16000;
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The repeater of lines 1 and 2: every datagram with its arrival time.
-class Repeater {
-public:
-    Repeater()
-    {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        timeval timeout{0, 100'000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Repeater()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    int port() const { return port_; }
-    // The arrival of the first datagram holding text after a moment.
-    std::optional<Clock::time_point> firstAfter(Clock::time_point after, const char *text)
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto &[when, data] : received_) {
-            if (when >= after && data.contains(text))
-                return when;
-        }
-        return std::nullopt;
-    }
-
-    QStringList texts()
-    {
-        std::lock_guard lock(mutex_);
-        QStringList t;
-        for (const auto &r : received_)
-            t << QString::fromLatin1(r.second.mid(2, r.second.indexOf('@') - 2));
-        return t;
-    }
-
-private:
-    void run()
-    {
-        char buffer[512];
-        while (!stop_) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                continue;
-            std::lock_guard lock(mutex_);
-            if (received_.size() < 100'000)
-                received_.emplace_back(Clock::now(), QByteArray(buffer, static_cast<int>(n)));
-        }
-    }
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::pair<Clock::time_point, QByteArray>> received_;
-};
-
-void freeUdpPorts(int count, std::vector<int> &ports)
-{
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-        ports.push_back(ntohs(a.sin_port));
-        ::close(fd);
-    }
-}
-
-// The FIFO's writing end once the card opened it (at most 10 s).
-int openWhenRead(const QString &fifo)
-{
-    for (int turn = 0; turn < 200; ++turn) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            return fd;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-// CPU seconds (user + system) and resident kilobytes of a process.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the whole line.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-long residentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
 
 struct Program {
     QTemporaryDir dir;
