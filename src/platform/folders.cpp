@@ -30,6 +30,12 @@ QString executableFolder()
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// Installed: the plugins beside the programs' folder, under lib/.
+bool isInstalled()
+{
+    return QFileInfo(executableFolder() + QStringLiteral("/../lib/tivorline")).isDir();
+}
+
 } // namespace
 
 QString programFolder()
@@ -37,7 +43,7 @@ QString programFolder()
     if (QString env = fromEnvironment("TIVORLINE_HOME"); !env.isEmpty())
         return env;
     const QString exe = executableFolder();
-    if (QFileInfo(exe).isWritable())
+    if (!isInstalled() && QFileInfo(exe).isWritable())
         return withSlash(exe);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                          + QStringLiteral("/tivorline");
@@ -49,10 +55,18 @@ QString systemFolder()
 {
     if (QString env = fromEnvironment("TIVORLINE_SYSTEM_DIR"); !env.isEmpty())
         return env;
-    const QString installed = executableFolder() + QStringLiteral("/../lib/tivorline");
-    if (QFileInfo(installed).isDir())
-        return withSlash(installed);
+    if (isInstalled())
+        return withSlash(executableFolder() + QStringLiteral("/../lib/tivorline"));
     return withSlash(executableFolder());
+}
+
+QString helpFolder()
+{
+    const QString own = programFolder() + QStringLiteral("Ajuda/");
+    const QString installed = executableFolder() + QStringLiteral("/../share/tivorline/Ajuda");
+    if (!QFileInfo(own).isDir() && QFileInfo(installed).isDir())
+        return withSlash(installed);
+    return own;
 }
 
 QString driveRoot()

@@ -10,6 +10,7 @@
 #include "platform/errorreports.h"
 #include "platform/folders.h"
 #include "platform/processcontrol.h"
+#include "platform/programinfo.h"
 #include "platform/publishedwindow.h"
 #include "platform/windowbus.h"
 #include "shell/faultlogs.h"
@@ -79,10 +80,36 @@ bool takeOverLock(QLockFile &lock)
     return lock.tryLock(2000);
 }
 
+ProgramHelp programHelp()
+{
+    return {
+        QStringLiteral("tivorline"),
+        {QStringLiteral("tivorline [-REBOOT | /TD [-D]]")},
+        QStringLiteral("Watches up to six analogue phone lines through sound cards: decodes their tones, keys and\n"
+                       "caller IDs, hands every line event to repeaters over UDP and to text files, and records\n"
+                       "the calls. It runs in the notification area; one instance runs at a time."),
+        {{QStringLiteral("-REBOOT"), QStringLiteral("Replace the running instance (the watchdog's restart).")},
+         {QStringLiteral("/TD"), QStringLiteral("Show the test button on the monitor of lines 1 and 2.")},
+         {QStringLiteral("-D"), QStringLiteral("After /TD: show the diagnostics page and button.")}},
+        QStringLiteral("tivorline &"),
+        QStringLiteral("0 ended (or another instance runs), 1 the audio controls are missing or could not be\n"
+                       "registered, 4 ended by the end of the session or by \"Sair\", 75 under a service manager,\n"
+                       "when its watchdog asks for a restart."),
+    };
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any window system is needed: the help and the version.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (answersHelpOrVersion(arguments, programHelp()))
+            return 0;
+    }
     // Unattended: a log reader that went away (the terminal or the process
     // that started this one) must not end the program at its next line.
     std::signal(SIGPIPE, SIG_IGN);

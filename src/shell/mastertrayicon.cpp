@@ -2,12 +2,18 @@
 
 #include "tformtivorpluginfsk.h"
 
+#include "platform/autostart.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QSignalBlocker>
 #include <QUrl>
+
+#include <memory>
 
 namespace tivor::shell {
 
@@ -20,6 +26,20 @@ MasterTrayIcon::MasterTrayIcon(TFormTivorPlugInFSK &master, QObject *parent)
     for (int pair = 0; pair < 3; ++pair) {
         configure->addAction(QString::fromUtf8(items[pair]), this, [this, pair] { master_.openMonitor(pair); });
     }
+    // Starting with the desktop session, switched by the user.
+    auto autostart = std::make_shared<Autostart>(QStringLiteral("tivorline"), QStringLiteral("Tivorline"),
+                                                 QStringLiteral("Identificação de chamadas das linhas telefônicas"),
+                                                 QCoreApplication::applicationFilePath());
+    QAction *startWithSession = menu_->addAction(QStringLiteral("Iniciar com o sistema"));
+    startWithSession->setObjectName(QStringLiteral("IniciarComOSistema"));
+    startWithSession->setCheckable(true);
+    startWithSession->setChecked(autostart->isEnabled());
+    connect(startWithSession, &QAction::toggled, this, [autostart, startWithSession](bool on) {
+        if (!autostart->setEnabled(on)) {
+            const QSignalBlocker block(startWithSession);
+            startWithSession->setChecked(autostart->isEnabled());
+        }
+    });
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Sair"), this, [this] { master_.Sair1Click(); });
     connect(&master_, &TFormTivorPlugInFSK::configureEnabledChanged, configure, &QMenu::setEnabled);

@@ -1,6 +1,7 @@
 // The master window's presence on the desktop: the tray icon "Tivor for
 // Repeaters" with its menu ("Configurações" > "Linhas 1 e 2", "Linhas 3 e
-// 4", "Linhas 5 e 6"; "Sair"); a double click opens lines 1 and 2. F1
+// 4", "Linhas 5 e 6"; "Iniciar com o sistema", a switch of the desktop
+// session's autostart entry; "Sair"); a double click opens lines 1 and 2. F1
 // anywhere in the program asks for the help index. Without a tray host
 // (headless) there is no icon and the program runs the same.
 #pragma once
@@ -21,6 +22,7 @@ public:
     ~MasterTrayIcon() override;
 
     bool isVisible() const;
+    QMenu *menu() const { return menu_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -173,7 +173,13 @@ void TFormTivorPlugInFSK::Sair1Click()
 
 QString TFormTivorPlugInFSK::helpFolder(const QString &programFolder)
 {
-    return programFolder + QStringLiteral("Ajuda/html/");
+    // The program folder's own pages first; an installed program's are
+    // in its share folder.
+    const QString own = programFolder + QStringLiteral("Ajuda/html/");
+    if (QFileInfo(own).isDir())
+        return own;
+    const QString installed = folders::helpFolder() + QStringLiteral("html/");
+    return QFileInfo(installed).isDir() ? installed : own;
 }
 
 void TFormTivorPlugInFSK::ChamaHelp(const QString &page, const QString &)

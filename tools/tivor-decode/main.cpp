@@ -9,6 +9,7 @@
 #include "controls/decoderfile.h"
 #include "controls/streamanalyzer.h"
 #include "platform/jsontext.h"
+#include "platform/programinfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,9 +18,31 @@
 
 using namespace tivor::controls;
 
+namespace {
+
+tivor::ProgramHelp programHelp()
+{
+    return {
+        QStringLiteral("tivor-decode"),
+        {QStringLiteral("tivor-decode [--buffer 0|1|2] [--levels] FILE.wav")},
+        QStringLiteral("Decodes the tones, DTMF keys and caller IDs of a WAV file (mono or stereo, any rate) as\n"
+                       "Tivorline's decoders do, as fast as the computer allows, and prints one JSON object per\n"
+                       "event: the time in seconds of audio, the channel (0 left) and the event's fields."),
+        {{QStringLiteral("--buffer N"), QStringLiteral("Buffer choice: 0, 1 or 2 (128, 64, 32 ms blocks); 1 by default.")},
+         {QStringLiteral("--levels"), QStringLiteral("Also print each block's level and strongest frequencies.")}},
+        QStringLiteral("tivor-decode call.wav\n"
+                       "{\"t\": 2.048, \"ch\": 1, \"event\": \"callerid\", \"name\": \"MARIA\", \"number\": \"1133334444\", ...}"),
+        QStringLiteral("0 done, 1 the file cannot be read, 2 bad usage."),
+    };
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (tivor::answersHelpOrVersion(app.arguments(), programHelp()))
+        return 0;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Decodes the tones, keys and caller IDs of a WAV file."));
     parser.addHelpOption();

@@ -4,6 +4,8 @@
 // written into it in real time, so a virtual sound card hears it live.
 #include "linesim.h"
 
+#include "platform/programinfo.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,20 @@ using namespace tivor::linesim;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const tivor::ProgramHelp help{
+        QStringLiteral("tivor-linesim"),
+        {QStringLiteral("tivor-linesim SCENARIO OUT.wav|FIFO")},
+        QStringLiteral("Renders a scenario of calls on the two lines of a card (dial tone, DTMF, rings, FSK and\n"
+                       "DTMF caller IDs, voice, noise) to a 16 kHz stereo WAV file, line 1 right and line 2\n"
+                       "left. With OUT a FIFO the audio goes into it in real time, so a virtual sound card\n"
+                       "hears it live. The scenario format is described in the README."),
+        {},
+        QStringLiteral("printf '1 0.5 ring count=1\\n1 2 fsk number=1133334444\\n' >call.txt\n"
+                       "tivor-linesim call.txt call.wav"),
+        QStringLiteral("0 done, 1 the scenario or the output cannot be used, 2 bad usage."),
+    };
+    if (tivor::answersHelpOrVersion(app.arguments(), help))
+        return 0;
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         std::fputs("usage: tivor-linesim SCENARIO OUT.wav|FIFO\n", stderr);

@@ -3,6 +3,7 @@
 // this user, or with /u removes them. /s: silent, the exit status alone
 // tells (0 done, 1 failed, 2 bad usage).
 #include "controls/controlregistry.h"
+#include "platform/programinfo.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,19 @@ using tivor::controls::ControlRegistry;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const tivor::ProgramHelp help{
+        QStringLiteral("tivor-regsvr"),
+        {QStringLiteral("tivor-regsvr PATH [/s] [/u]")},
+        QStringLiteral("Registers the control classes of a plugin (td.tvx, sp.tvx, we.tvx) for this user, so\n"
+                       "Tivorline can create them; with /u removes them. Tivorline runs it by itself when a\n"
+                       "control is not registered."),
+        {{QStringLiteral("/s"), QStringLiteral("Silent: the exit status alone tells.")},
+         {QStringLiteral("/u"), QStringLiteral("Remove the registration.")}},
+        QStringLiteral("tivor-regsvr /usr/lib/tivorline/td.tvx /s"),
+        QStringLiteral("0 done, 1 failed, 2 bad usage."),
+    };
+    if (tivor::answersHelpOrVersion(app.arguments(), help))
+        return 0;
     QStringList args = app.arguments().mid(1);
     const bool silent = args.removeAll(QStringLiteral("/s")) > 0;
     const bool remove = args.removeAll(QStringLiteral("/u")) > 0;

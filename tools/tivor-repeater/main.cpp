@@ -19,6 +19,7 @@
 #include "repeater/tivorrepeater.h"
 
 #include "platform/processcontrol.h"
+#include "platform/programinfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,6 +38,30 @@ using namespace tivor::repeater;
 namespace {
 
 constexpr int kSendSpacingMs = 25;
+
+ProgramHelp programHelp()
+{
+    return {
+        QStringLiteral("tivor-repeater"),
+        {QStringLiteral("tivor-repeater --line N --port LOCAL --connect HOST:PORT [--json] [--send TEXT]... "
+                        "[--exit-after MS]"),
+         QStringLiteral("tivor-repeater --host --line N --port LOCAL --connect HOST:PORT [--send TEXT]...")},
+        QStringLiteral("A repeater of Tivorline's line events. It announces itself to the link of line N, prints\n"
+                       "every event the link raises and, the first time Tivorline confirms the link, sends each\n"
+                       "--send text. With --host it plays Tivorline's side. --line, --port and --connect may be\n"
+                       "repeated for several lines."),
+        {{QStringLiteral("--line N"), QStringLiteral("Tivorline's line, 1 to 6.")},
+         {QStringLiteral("--port LOCAL"), QStringLiteral("Own UDP port, 0 to 65535 (0: any free port).")},
+         {QStringLiteral("--connect HOST:PORT"), QStringLiteral("The peer: Tivorline's link of the line.")},
+         {QStringLiteral("--json"), QStringLiteral("Print each event as a JSON object.")},
+         {QStringLiteral("--send TEXT"), QStringLiteral("A text to send once the link is confirmed, 25 ms apart.")},
+         {QStringLiteral("--host"), QStringLiteral("Play Tivorline's side (answer announcements).")},
+         {QStringLiteral("--exit-after MS"), QStringLiteral("End after this many milliseconds.")}},
+        QStringLiteral("tivor-repeater --line 1 --port 6511 --connect 127.0.0.1:3821 --json\n"
+                       "{\"event\": \"a6OnRing\", \"Line\": \"1\", \"RingCount\": 1}"),
+        QStringLiteral("0 ended (by --exit-after or a signal), 1 the port is in use, 2 bad usage."),
+    };
+}
 
 void print(const QString &line)
 {
@@ -108,9 +133,9 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (answersHelpOrVersion(app.arguments(), programHelp()))
+        return 0;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A repeater of Tivorline's line events."));
-    parser.addHelpOption();
     parser.addOption({QStringLiteral("line"), QStringLiteral("Line number, 1 to 6."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Own UDP port, 0 to 65535 (0: any)."), QStringLiteral("LOCAL")});
     parser.addOption({QStringLiteral("connect"), QStringLiteral("The peer."), QStringLiteral("HOST:PORT")});
@@ -118,7 +143,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("send"), QStringLiteral("A text to send once linked."), QStringLiteral("TEXT")});
     parser.addOption({QStringLiteral("host"), QStringLiteral("Play Tivorline's side.")});
     parser.addOption({QStringLiteral("exit-after"), QStringLiteral("End after this many milliseconds."), QStringLiteral("MS")});
-    parser.process(app);
+    if (!parser.parse(app.arguments()))
+        return usage(parser.errorText() + QStringLiteral(" (see --help)"));
 
     const QStringList lines = parser.values(QStringLiteral("line"));
     const QStringList ports = parser.values(QStringLiteral("port"));

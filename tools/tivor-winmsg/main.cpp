@@ -9,6 +9,7 @@
 //                                        text it receives, one line each
 // Exit status: 0 done, 1 no such window or child, 2 bad usage, 3 no bus.
 #include "platform/processcontrol.h"
+#include "platform/programinfo.h"
 #include "platform/publishedwindow.h"
 #include "platform/windowbus.h"
 
@@ -27,6 +28,27 @@ void print(const QString &line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
+}
+
+ProgramHelp programHelp()
+{
+    return {
+        QStringLiteral("tivor-winmsg"),
+        {QStringLiteral("tivor-winmsg list"), QStringLiteral("tivor-winmsg find CLASS NAME"),
+         QStringLiteral("tivor-winmsg settext CLASS NAME CHILDCLASS TEXT"),
+         QStringLiteral("tivor-winmsg click CLASS NAME BUTTONTEXT"), QStringLiteral("tivor-winmsg kill CLASS NAME"),
+         QStringLiteral("tivor-winmsg serve --class C --name N [--edit CLASS]... [--button TEXT]...")},
+        QStringLiteral("The window bus from the command line: lists the published windows, finds one (its owner's\n"
+                       "process and its children), fills the first child of a class with a text, presses a\n"
+                       "button, ends a window's owner, or publishes a window that prints each text it receives."),
+        {{QStringLiteral("--class C"), QStringLiteral("serve: the window's class.")},
+         {QStringLiteral("--name N"), QStringLiteral("serve: the window's name.")},
+         {QStringLiteral("--edit CLASS"), QStringLiteral("serve: a text box child of this class (repeatable).")},
+         {QStringLiteral("--button TEXT"), QStringLiteral("serve: a button child with this text (repeatable).")}},
+        QStringLiteral("tivor-winmsg settext TfrmVocel frmVocel TEdit 1133334444"),
+        QStringLiteral("0 done, 1 no such window or child, 2 bad usage, 3 no session bus (or, for serve, the\n"
+                       "window name is already taken)."),
+    };
 }
 
 int usage()
@@ -71,6 +93,8 @@ int serve(QCoreApplication &app, const QStringList &args)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (answersHelpOrVersion(app.arguments(), programHelp()))
+        return Done;
     const QStringList args = app.arguments();
     if (args.size() < 2)
         return usage();
