@@ -38,6 +38,30 @@ QString lineFolder(const QString &root, int absoluteLine, const QString &lineNam
     return withSlash(root) + QStringLiteral("Linha%1(%2)").arg(absoluteLine).arg(lineName);
 }
 
+QString filterLineName(const QString &stored, int line)
+{
+    const QString standard = QStringLiteral("Linha %1").arg(line);
+    if (stored == standard)
+        return standard;
+    QString name;
+    for (const QChar c : stored) {
+        if (name.size() == 9)
+            break;
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-')
+            name += c;
+    }
+    return name.isEmpty() ? standard : name;
+}
+
+std::optional<bool> storedTcpBox(const MonitorTraits &traits, const ProfileFile &global, int line)
+{
+    const QString section = QString::fromLatin1(traits.section);
+    const auto port = global.read().value(section, key("LocalPort", line));
+    if (!port || parseProfileInteger(*port).value_or(0) <= 0)
+        return std::nullopt;
+    return global.readBool(section, QStringLiteral("TCP/IP_L%1").arg(line), true);
+}
+
 MonitorSettings loadMonitorSettings(const MonitorTraits &traits, const ProfileFile &config, const ProfileFile &global,
                                     const QString &programFolder)
 {
@@ -61,6 +85,10 @@ MonitorSettings loadMonitorSettings(const MonitorTraits &traits, const ProfileFi
     s.selectIndexDevice = integer(c, section, "SelectIndexDevice", -1);
     s.selectIndexSource = integer(c, section, "SelectIndexSource", -1);
     s.adapterPosition = integer(c, section, "QTDLinha", -1) - 1;
+    if (traits.hasTestsPage) {
+        s.edTesteDdd = text(c, section, "EdTesteDDD", QStringLiteral("11"));
+        s.edTesteFone = text(c, section, "EdTesteFone", QStringLiteral("33334444"));
+    }
     if (traits.hasAdapterChoice)
         s.adapterPosition = integer(g, section, "CBTipoAdp", 1);
 
@@ -74,11 +102,10 @@ MonitorSettings loadMonitorSettings(const MonitorTraits &traits, const ProfileFi
     for (int i = 0; i < 2; ++i) {
         const int n = i + 1;
         const int absolute = traits.lines[static_cast<std::size_t>(i)].absoluteLine;
-        s.lineName[i] = text(g, section, key("LineName", n), QStringLiteral("Linha %1").arg(n));
+        s.lineName[i] = filterLineName(text(g, section, key("LineName", n), {}), n);
         s.editIpLocal[i] = text(g, section, key("EditIPLocal", n), {});
         s.localPort[i] = integer(g, section, key("LocalPort", n), defaultLocalPort(absolute));
         s.remotePort[i] = integer(g, section, key("RemotePort", n), defaultRemotePort(absolute));
-        s.tcpIp[i] = yes(g, section, QStringLiteral("TCP/IP_L%1").arg(n), true);
         s.chkSameIp[i] = yes(g, section, key("chkSameIP", n), true);
         s.cbBitRat[i] = integer(g, section, key("cbBitRat", n), 1);
         s.chkTipo[i] = yes(g, section, key("chkTipoL", n), false);

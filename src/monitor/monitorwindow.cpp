@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -204,7 +205,13 @@ QWidget *MonitorWindow::makeAudioPage()
 
     volume_ = new QSlider(Qt::Horizontal, content);
     volume_->setRange(0, 100);
-    volume_->setValue(std::max(3, s.volume));
+    volume_->setValue(std::max(kMinimumVolume, s.volume));
+    // The automatic volume moves the slider; the mixer already has it.
+    connect(&monitor_, &LineMonitor::volumeToMixer, volume_, [this](int value) {
+        const QSignalBlocker quiet(volume_);
+        volume_->setValue(value);
+        volumeLabel_->setText(QStringLiteral("%1%").arg(value));
+    });
     volumeLabel_ = new QLabel(QStringLiteral("%1%").arg(volume_->value()), content);
     auto *volumeRow = new QHBoxLayout;
     volumeRow->addWidget(volume_, 1);
@@ -213,7 +220,10 @@ QWidget *MonitorWindow::makeAudioPage()
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
         if (monitor_.settings().deviceName.isEmpty())
             return;
-        value = std::max(3, value);
+        if (value < kMinimumVolume) {
+            volume_->setValue(kMinimumVolume); // runs this handler again
+            return;
+        }
         monitor_.settings().volume = value;
         volumeLabel_->setText(QStringLiteral("%1%").arg(value));
         if (actions_.volumeChanged)
@@ -222,6 +232,13 @@ QWidget *MonitorWindow::makeAudioPage()
     });
     form->addRow(optionBox(QStringLiteral("Para ajustar automático: marque e tire o fone do gancho (linha 1)"),
                            s.autoVolume, this));
+    // The red box: the level of the last dial tone read.
+    auto *dialToneLevel = new QLineEdit(content);
+    dialToneLevel->setObjectName(QStringLiteral("edDBMestre"));
+    dialToneLevel->setReadOnly(true);
+    dialToneLevel->setStyleSheet(QStringLiteral("background: red; color: white"));
+    bind(dialToneLevel, monitor_.dialToneLevel());
+    form->addRow(QStringLiteral("dB"), dialToneLevel);
 
     // Line names: letters, digits and "-", at most 9.
     const auto *nameRule = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9-]{0,9}")), this);
@@ -382,11 +399,14 @@ QWidget *MonitorWindow::makeTestsPage()
 {
     auto *content = new QWidget(this);
     auto *form = new QFormLayout(content);
-    auto *type = new QLineEdit(QStringLiteral("8"), content);
+    auto *type = new QLineEdit(QStringLiteral("1"), content);
+    type->setObjectName(QStringLiteral("edTesteTipo"));
     type->setMaxLength(1);
-    auto *ddd = new QLineEdit(content);
+    auto *ddd = new QLineEdit(monitor_.settings().edTesteDdd, content);
+    ddd->setObjectName(QStringLiteral("edTesteDDD"));
     ddd->setMaxLength(2);
-    auto *phone = new QLineEdit(content);
+    auto *phone = new QLineEdit(monitor_.settings().edTesteFone, content);
+    phone->setObjectName(QStringLiteral("edTesteFone"));
     auto *line = new QComboBox(content);
     line->addItems({QStringLiteral("1"), QStringLiteral("2")});
     form->addRow(QStringLiteral("Tipo"), type);
@@ -483,7 +503,8 @@ void MonitorWindow::PararClick()
 
 void MonitorWindow::AplicarClick()
 {
-    const int savedLineCount = monitor_.lineCount();
+    // The line count as last applied, against the one running now.
+    const int savedLineCount = monitor_.savedLineCount();
     const bool saved = actions_.apply ? actions_.apply() : false;
     if (saved) {
         aplicar_->setEnabled(false);

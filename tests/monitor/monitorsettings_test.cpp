@@ -33,8 +33,45 @@ TEST_F(Settings, DefaultsWithoutFilesForLinesFiveAndSix)
     EXPECT_EQ(s.cbBitRat[0], 1); // "16 Kbps"
     EXPECT_EQ(s.offHook, (std::array<int, 2>{-55, -55}));
     EXPECT_EQ(s.editPasta, program() + "MP3/");
-    EXPECT_TRUE(s.tcpIp[0]);
+    EXPECT_FALSE(s.tcpIp[0]); // the lines start off; the window's hide reads the boxes
     EXPECT_FALSE(QFile::exists(dir.filePath("ConfigGlobal.ini")));
+}
+
+TEST_F(Settings, StoredLineNamesAreFilteredAsTypedOnes)
+{
+    const struct {
+        const char *stored, *loaded;
+    } rows[] = {{"Loja", "Loja"},
+                {"../../../tmp/x", "tmpx"},
+                {"Recepção 2", "Recepo2"},
+                {"ABCDEFGHIJKL", "ABCDEFGHI"},
+                {"Linha-2a", "Linha-2a"},
+                {"///", "Linha 1"}, // nothing left: the default
+                {"Linha 1", "Linha 1"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored);
+        global.writeString(u"LINHAS_1e2", u"LineName1", QString::fromUtf8(row.stored));
+        const MonitorSettings s = loadMonitorSettings(traitsOfPair(0), config, global, program());
+        EXPECT_EQ(s.lineName[0], QString::fromUtf8(row.loaded));
+        EXPECT_TRUE(lineFolder(s.editPasta, 1, s.lineName[0]).startsWith(program() + "MP3/Linha1("));
+    }
+}
+
+// The hide sets a line's TCP box from the stored box only when a port is
+// stored for the line; the default port of the boxes does not count.
+TEST_F(Settings, TheStoredTcpBoxCountsOnlyWithAStoredPort)
+{
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt);
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"1");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt); // no port stored
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", u"0");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt);
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", u"3823");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), true);
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"0");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), false);
+    global.writeString(u"LINHAS_3e4", u"LocalPort2", u"3824");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 2), true); // ticked by default
 }
 
 TEST_F(Settings, StoredValuesAndTheirRules)

@@ -7,6 +7,7 @@
 
 #include "controls/controlregistry.h"
 #include "linesim.h"
+#include "repeater/frames.h"
 #include "support/privatebus.h"
 #include "support/qtprinters.h"
 
@@ -162,6 +163,37 @@ TEST_F(Program, WithNoAdapterTypeTheFirstMonitorAsksToBeSetUpAndOpens)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(windows.monitorWindow(0).isVisible());
     EXPECT_FALSE(windows.monitorWindow(1).isVisible());
+}
+
+TEST_F(Program, APairWithNoSoundCardStillBringsItsLinksUpAndAnswersARepeater)
+{
+    const int port = freePort();
+    ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", QString::number(port));
+    global.writeString(u"LINHAS_3e4", u"RemotePort1", QString::number(repeater.localPort()));
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"1");
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(app.monitor(1).settings().deviceName.isEmpty());
+    const QString announcement = QString("L3_INSERT_IP->127.0.0.1:%1").arg(repeater.localPort());
+    const QString answer = QString("L3_TIVOR_IP_INSERTED->127.0.0.1:%1").arg(repeater.localPort());
+    QElapsedTimer t;
+    t.start();
+    // The repeater announces itself every second until it is answered.
+    while (!received.contains(answer) && t.elapsed() < 10'000) {
+        repeater.writeDatagram(repeater::dataFrame(announcement), QHostAddress::LocalHost, static_cast<quint16>(port));
+        receive(answer, 1000);
+    }
+    EXPECT_TRUE(received.contains(answer)) << received.join('\n').toStdString();
+    EXPECT_FALSE(app.monitor(1).captureRunning());
+}
+
+TEST_F(Program, TheSetUpBlockInManualModeUnticksTheOffHookRecording)
+{
+    ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"LINHAS_1e2", u"CheckOffHook", u"1");
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(app.monitor(0).settings().checkOffHook);
+    EXPECT_TRUE(receive("L1_IN_MODE_MANUAL_RECORDING->", 5'000)) << received.join('\n').toStdString();
+    EXPECT_FALSE(app.monitor(0).settings().checkOffHook);
 }
 
 TEST_F(Program, AnUnregisteredControlStopsTheStart)
