@@ -106,7 +106,10 @@ TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
     EXPECT_FALSE(world.settings.tcpIp[0]);
     EXPECT_FALSE(world.configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"));
 
-    // A port typed into either port box is a setting to apply.
+    // A port typed into either port box of a line that is on is a setting
+    // to apply.
+    world.settings.tcpIp[1] = true;
+    page.refresh();
     for (const char *name : { "edPortLocal2", "edPortReceive2" }) {
         SCOPED_TRACE(name);
         auto *port = page.findChild<QLineEdit *>(name);

@@ -253,14 +253,15 @@ TEST_F(Monitor, ARingKeepsAnIdentifiedNumberWhileThePhoneRings)
 TEST_F(Monitor, ThePrivateNumberFlagFollowsEachIdentifiedNumber)
 {
     privateNumbers = {"1133334444"};
+    global.writeString(u"LINHAS_1e2", u"chkTipoL1", u"0"); // the type digit comes first
     auto monitor = make();
     const bool &flag = monitor->data(1).recording.privateNumber;
     monitor->Testar("8", "11", "33334444", "1");
     EXPECT_TRUE(flag);
     EXPECT_EQ(monitor->identification(1).boxes().callNote.text(), "Priv 8(11)3333-4444");
-    monitor->capture(1).onCallerId("JOAO", "2133335555", "12121550");
+    monitor->capture(1).onCallerId("JOAO", "82133335555", "12121550");
     EXPECT_FALSE(flag);
-    monitor->capture(1).onCallerId("MARIA", "1133334444", "12121550");
+    monitor->capture(1).onCallerId("MARIA", "81133334444", "12121550");
     EXPECT_TRUE(flag);
     EXPECT_FALSE(monitor->data(2).recording.privateNumber);
     monitor->data(1).supervision.dialToneArmed = 2;

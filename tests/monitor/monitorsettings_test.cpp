@@ -94,6 +94,7 @@ TEST_F(Settings, SaveWritesTheKeysCreatesTheFoldersAndRestartsTheLinks)
 {
     MonitorSettings s = loadMonitorSettings(traitsOfPair(0), config, global, program());
     s.lineName = {"   ", "Loja"};
+    s.tcpIp = {true, true}; // as the window's first hide ticks them
     s.dddLocal = "11";
     s.deviceName = "Placa Virtual";
     s.editPasta = dir.filePath("gravacoes");
@@ -121,6 +122,7 @@ TEST_F(Settings, FoldersThatCannotBeMadeFailTheSave)
     blocker.close();
     MonitorSettings s = loadMonitorSettings(traitsOfPair(1), config, global, program());
     s.editPasta = dir.filePath("file/under/a/file");
+    s.tcpIp = {true, true};
     QStringList links;
     SaveLinks around{[&](int line) { links << QString("down %1").arg(line); },
                      [&](int line) { links << QString("up %1").arg(line); }};
