@@ -203,12 +203,16 @@ TEST_F(Startup, APortInUseSwitchesOffItsLineOnly)
 {
     registerControls();
     silentCard(dir.path());
-    QUdpSocket holder, repeater;
+    QUdpSocket holder, repeater, free;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
     ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(free.bind(QHostAddress::LocalHost, 0));
+    const int port2 = free.localPort();
+    free.close();
     ProfileFile global(dir.filePath("ConfigGlobal.ini"));
     global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(holder.localPort()));
-    global.writeString(u"LINHAS_1e2", u"LocalPort2", u"0");
+    // A line is switched on at start only with a port stored.
+    global.writeString(u"LINHAS_1e2", u"LocalPort2", QString::number(port2));
     for (const char *key : {"TCP/IP_L1", "TCP/IP_L2", "chkSameIP1", "chkSameIP2"})
         global.writeString(u"LINHAS_1e2", QString::fromLatin1(key), u"1");
     global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));

@@ -174,8 +174,12 @@ TEST_F(Program, APairWithNoSoundCardStillBringsItsLinksUpAndAnswersARepeater)
     global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"1");
     shell::TivorlineApp app(dialogs, window, services());
     ASSERT_TRUE(app.monitor(1).settings().deviceName.isEmpty());
-    const QString announcement = QString("L3_INSERT_IP->127.0.0.1:%1").arg(repeater.localPort());
-    const QString answer = QString("L3_TIVOR_IP_INSERTED->127.0.0.1:%1").arg(repeater.localPort());
+    // A second repeater of this machine (the first, at the peer port, is in
+    // the list since the line came up); in same-host mode the answer goes
+    // to the peer port.
+    const int second = freePort();
+    const QString announcement = QString("L3_INSERT_IP->127.0.0.1:%1").arg(second);
+    const QString answer = QString("L3_TIVOR_IP_INSERTED->127.0.0.1:%1").arg(second);
     QElapsedTimer t;
     t.start();
     // The repeater announces itself every second until it is answered.
