@@ -114,6 +114,8 @@ void LineMonitor::applySettings()
         s.newCallStopsRecording = settings_.checkOffDial;
         s.offHookLevelDb = settings_.offHook[static_cast<std::size_t>(i)];
         s.hookSignalMode = hookMode;
+        s.flashEnabled = settings_.flashEnabled;
+        s.flashMs = settings_.spinFlash;
         IdentificationSettings &id = l.identificationSettings;
         id.dddLocal = settings_.dddLocal;
         id.noCallType = settings_.chkTipo[static_cast<std::size_t>(i)];

@@ -373,6 +373,11 @@ void LineRules::onSpectrum(double first, double second)
         s.quietDone = true;
         boxes_.status.setText(QStringLiteral("OFF_HOOK"));
         boxes_.hook.setText(QStringLiteral("OFF_HOOK"));
+        if (traits_.quietByOffHookLevel)
+            boxes_.offHookReading.setText(QStringLiteral("%1:%2:%3")
+                                              .arg(std::lround(first))
+                                              .arg(std::lround(second))
+                                              .arg(s.level));
         if (data_.recording.recActive) {
             data_.recording.hangUpPending = true;
             data_.recording.hangUpQuiet = 0;

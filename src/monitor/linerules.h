@@ -44,6 +44,7 @@ struct LineBoxes {
     TextField toneLabel; // the diagnostics tone label
     TextField stopTime;  // the recording stop-time label
     TextField reference; // lines 3-6: the yellow box, the level at rest
+    TextField offHookReading; // lines 3-6: frequencies and level of the last off-hook, "f1:f2:dB"
 };
 
 class LineRules : public QObject {

@@ -55,6 +55,10 @@ struct MonitorSettings {
     bool chkRing = true;
     bool chkNumeroDiscado = true;
     bool chkNameFile = true;
+    // lines 1-2, Control-Hook adapter: "Minha linha possui FLASH ->" and
+    // "SpinFlash" (ms); kept while the program runs, not stored
+    bool flashEnabled = false;
+    int spinFlash = 300;
     // lines 3-6
     std::array<bool, 2> pEuropeu{false, false};
     std::array<bool, 2> amplificador{false, false};

@@ -194,8 +194,30 @@ QWidget *MonitorWindow::makeAudioPage()
         form->addRow(QStringLiteral("Quantidade de linhas nesta placa"), adapter_);
     }
     adapter_->setCurrentIndex(s.adapterPosition);
-    connect(adapter_, &QComboBox::activated, this, [this](int index) {
+    // The flash of the Control-Hook adapter: within the wait, a flash does
+    // not end the call.
+    QWidget *flash = nullptr;
+    if (traits.hasHookSignalMode) {
+        flash = new QWidget(content);
+        flash->setObjectName(QStringLiteral("FlashOption"));
+        auto *row = new QHBoxLayout(flash);
+        row->setContentsMargins(0, 0, 0, 0);
+        QCheckBox *box = optionBox(QStringLiteral("Minha linha possui FLASH ->"), s.flashEnabled, this);
+        QSpinBox *wait = spinBox(50, 5000, s.spinFlash, this);
+        wait->setObjectName(QStringLiteral("SpinFlash"));
+        connect(box, &QCheckBox::toggled, this, [this] { monitor_.applySettings(); });
+        connect(wait, &QSpinBox::valueChanged, this, [this] { monitor_.applySettings(); });
+        row->addWidget(box);
+        row->addWidget(new QLabel(QStringLiteral("Tempo Flash"), flash));
+        row->addWidget(wait);
+        row->addWidget(new QLabel(QStringLiteral("ms (não finalizar chamada com o Flash)"), flash));
+        flash->setVisible(s.adapterPosition == 2);
+        form->addRow(flash);
+    }
+    connect(adapter_, &QComboBox::activated, this, [this, flash](int index) {
         // The adapter type: stop, take the new type, start again.
+        if (flash)
+            flash->setVisible(index == 2);
         monitor_.Stop();
         monitor_.settings().adapterPosition = index;
         settingsEdited();
@@ -312,6 +334,29 @@ QWidget *MonitorWindow::makeLineGroup(int line)
         QLineEdit *box = readOnlyBox(group);
         bind(box, *field);
         form->addRow(QString::fromUtf8(caption), box);
+    }
+    if (monitor_.traits().hasOffHookLevels) {
+        // The user's off-hook level, set near the yellow box's level at rest.
+        MonitorSettings &s = monitor_.settings();
+        QSpinBox *offHook = spinBox(-100, 10, s.offHook[i], this);
+        offHook->setObjectName(QStringLiteral("OffHook%1").arg(line));
+        connect(offHook, &QSpinBox::valueChanged, this, [this] { monitor_.applySettings(); });
+        form->addRow(QStringLiteral("Off Hook"), offHook);
+        QLineEdit *reference = readOnlyBox(group);
+        reference->setObjectName(QStringLiteral("edReferencia%1").arg(line));
+        reference->setStyleSheet(QStringLiteral("background: yellow"));
+        bind(reference, b.reference);
+        form->addRow(QStringLiteral("Nível no gancho"), reference);
+        QLineEdit *reading = readOnlyBox(group);
+        reading->setObjectName(QStringLiteral("edOffHook%1").arg(line));
+        bind(reading, b.offHookReading);
+        form->addRow(QStringLiteral("Freq:Freq:dB"), reading);
+    }
+    if (monitor_.traits().hasEuropeanFsk) {
+        QCheckBox *european = optionBox(QStringLiteral("Ativar FSK padrão Europeu"), monitor_.settings().pEuropeu[i], this);
+        european->setObjectName(QStringLiteral("PEuropeu%1").arg(line));
+        connect(european, &QCheckBox::toggled, this, [this] { monitor_.applySettings(); });
+        form->addRow(european);
     }
     auto *limpar = new QPushButton(QStringLiteral("Limpar"), group);
     connect(limpar, &QPushButton::clicked, this, [this, line] { monitor_.Limpar(line); });

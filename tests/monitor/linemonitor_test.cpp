@@ -308,6 +308,27 @@ TEST_F(Monitor, AutomaticVolumeMovesTheSliderTowardsTheIdealDialToneLevel)
     EXPECT_EQ(mixer.size(), 3);
 }
 
+// With the Control-Hook adapter and "Minha linha possui FLASH ->", a
+// flash ends the call only after the wait.
+TEST_F(Monitor, TheFlashOptionHoldsOffTheEndOfTheCall)
+{
+    global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"2");
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        auto monitor = make();
+        monitor->settings().flashEnabled = option;
+        monitor->settings().spinFlash = 300; // (300 / 10) / 2 = 15 ticks of 1 ms
+        monitor->applySettings();
+        LineRules &rules = monitor->rules(1);
+        rules.onTone(2); // the flash begins
+        rules.onTone(3); // and ends
+        clock.advance(1);
+        EXPECT_EQ(rules.boxes().status.text() == "OFF HOOK", !option);
+        clock.advance(14);
+        EXPECT_EQ(rules.boxes().status.text(), "OFF HOOK");
+    }
+}
+
 TEST_F(Monitor, StartNeedsAnInputAndAnAdapterType)
 {
     config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"-1");

@@ -9,12 +9,14 @@
 #include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -226,6 +228,40 @@ TEST_F(Window, ApplyTellsOfAChangedLineCount)
     window.applyButton()->click();
     EXPECT_EQ(dialogs.shown().size(), 1); // applied: nothing changed since
     window.hide();
+}
+
+// Per line, the monitors of lines 3-6 show the off-hook level, the level at
+// rest (yellow), the last off-hook reading and the European FSK box; the
+// monitor of lines 1-2 has the flash option, shown for the Control-Hook
+// adapter only.
+TEST_F(Window, EachPairShowsItsOwnLineControls)
+{
+    for (int pair : {0, 1, 2}) {
+        SCOPED_TRACE(pair);
+        auto monitor = make(pair);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        const bool otherPair = pair != 0;
+        for (const char *name : {"OffHook2", "edReferencia2", "edOffHook2", "PEuropeu2"})
+            EXPECT_EQ(window.findChild<QWidget *>(name) != nullptr, otherPair) << name;
+        EXPECT_EQ(window.findChild<QWidget *>("FlashOption") != nullptr, !otherPair);
+        if (!otherPair)
+            continue;
+        auto *offHook = window.findChild<QSpinBox *>("OffHook2");
+        EXPECT_EQ(offHook->value(), -55);
+        offHook->setValue(-50);
+        EXPECT_EQ(monitor->settings().offHook[1], -50);
+        EXPECT_TRUE(window.applyButton()->isEnabled());
+        monitor->rules(2).boxes().reference.setText("-57");
+        EXPECT_EQ(window.findChild<QLineEdit *>("edReferencia2")->text(), "-57");
+        window.findChild<QCheckBox *>("PEuropeu2")->click();
+        EXPECT_TRUE(monitor->settings().pEuropeu[1]);
+    }
+    global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"2");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    EXPECT_FALSE(window.findChild<QWidget *>("FlashOption")->isHidden());
+    window.findChild<QSpinBox *>("SpinFlash")->setValue(500);
+    EXPECT_EQ(monitor->settings().spinFlash, 500);
 }
 
 TEST_F(Window, StartAndStopFollowTheCapture)

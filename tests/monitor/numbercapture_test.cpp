@@ -22,6 +22,7 @@ protected:
           capture(line, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
     {
         rules.setDigitBox(identification.boxes().digits); // as the monitor wires them
+        rules.setReserveBox(identification.boxes().reserve);
         data.supervision.level = -12;
     }
 
@@ -162,6 +163,19 @@ void hangUpAndPickUp(LineRules &rules)
         rules.onPeak(-12);
         rules.onTone(1);
     }
+}
+
+TEST_F(Capture, CompletionMarksTheReserveAndCountryADialToneEmptiesThem)
+{
+    keys("A1133334444C");
+    ASSERT_EQ(identification.boxes().reserve.text(), "3333-4444");
+    hangUpAndPickUp(rules);
+    EXPECT_EQ(identification.boxes().reserve.text(), "");
+    identification.caller().country = "Brasil";
+    keys("33334444");
+    clock.advance(5000);
+    EXPECT_EQ(identification.boxes().reserve.text(), ".");
+    EXPECT_EQ(identification.caller().country, "??");
 }
 
 TEST_F(Capture, EveryDialledCallOfALineCompletes)

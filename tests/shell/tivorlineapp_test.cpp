@@ -200,6 +200,27 @@ TEST_F(Program, TheSetUpBlockInManualModeUnticksTheOffHookRecording)
     EXPECT_FALSE(app.monitor(0).settings().checkOffHook);
 }
 
+// Start runs both TCP/IP boxes' handlers: a line that is on comes up
+// again; keys a repeater passes to line 1 join its keys received.
+TEST_F(Program, StartBringsTheLinesLinksUpAndRepeaterKeysJoinTheKeyLog)
+{
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(receive("L1_CHANNEL->Left Channel", 5'000)) << received.join('\n').toStdString();
+    repeater::TTivorRepeater &link = app.links(0).link(1);
+    link.SetLinkUp(false);
+    app.monitor(0).Stop();
+    ASSERT_TRUE(app.monitor(0).Start());
+    EXPECT_TRUE(link.LinkUp());
+
+    monitor::TextField &keys = app.monitor(0).capture(1).boxes().keyLog;
+    keys.setText("A1");
+    emit link.a4OnKeyEvent("1", "2");
+    EXPECT_EQ(keys.text(), "A12");
+    emit app.links(0).link(2).a4OnKeyEvent("2", "3"); // the second link has no handler
+    EXPECT_EQ(keys.text(), "A12");
+    EXPECT_EQ(app.monitor(0).capture(2).boxes().keyLog.text(), "");
+}
+
 TEST_F(Program, AnUnregisteredControlStopsTheStart)
 {
     QString error;
