@@ -115,6 +115,49 @@ TEST_F(Settings, SaveWritesTheKeysCreatesTheFoldersAndRestartsTheLinks)
     EXPECT_EQ(loadMonitorSettings(traitsOfPair(2), config, global, program()).dddLocal, "11");
 }
 
+// What "Aplicar" leaves in Config.ini and ConfigGlobal.ini, per monitor,
+// against the reviewed files of golden/ (the temporary folder reads
+// "<pasta>"). TIVOR_UPDATE_GOLDEN=1 writes them from this run instead.
+TEST_F(Settings, SavedFilesOfEachMonitorAsTheGoldenFilesSay)
+{
+    const bool update = qEnvironmentVariableIntValue("TIVOR_UPDATE_GOLDEN") == 1;
+    for (int pair : {0, 1, 2}) {
+        const MonitorTraits &traits = traitsOfPair(pair);
+        SCOPED_TRACE(traits.section);
+        QTemporaryDir home;
+        ProfileFile c(home.filePath("Config.ini")), g(home.filePath("ConfigGlobal.ini"));
+        MonitorSettings s = loadMonitorSettings(traits, c, g, home.path() + "/");
+        s.deviceName = "Placa Virtual";
+        s.selectIndexSource = 1;
+        s.adapterPosition = 1;
+        s.dddLocal = "11";
+        s.lineName = {"Loja", "   "};
+        s.tcpIp = {true, false};
+        s.offHook = {-50, -55};
+        ASSERT_TRUE(saveMonitorSettings(traits, s, c, g, {}, dialogs));
+        for (const QString file : {"Config.ini", "ConfigGlobal.ini"}) {
+            QFile saved(home.filePath(file));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(saved.readAll()).replace(home.path(), "<pasta>");
+            const QString golden = QString(TIVOR_MONITOR_TEST_DIR "/golden/") + traits.section + "-" + file;
+            QFile reference(golden);
+            if (update) {
+                ASSERT_TRUE(reference.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                reference.write(text.toLatin1());
+                continue;
+            }
+            ASSERT_TRUE(reference.open(QIODevice::ReadOnly)) << golden.toStdString();
+            EXPECT_EQ(text, QString::fromLatin1(reference.readAll())) << file.toStdString();
+        }
+        // What was saved is what loads.
+        const MonitorSettings back = loadMonitorSettings(traits, c, g, home.path() + "/");
+        EXPECT_EQ(back.lineName, s.lineName);
+        EXPECT_EQ(back.offHook[0], traits.hasOffHookLevels ? -50 : -55);
+        EXPECT_EQ(back.adapterPosition, 1);
+        EXPECT_EQ(back.editPasta, s.editPasta);
+    }
+}
+
 TEST_F(Settings, FoldersThatCannotBeMadeFailTheSave)
 {
     QFile blocker(dir.filePath("file"));
