@@ -32,6 +32,7 @@ struct LineTraits {
     bool sendsIdCanceled = false;            // lines 1-2: "_ID_CANCELED->", even with the box off
     const char *dialledFilter = "";          // the filter text of the outgoing call data block
     bool fskCallerIdMarksDigitBox = false;   // line 2: an FSK caller ID puts "A" in the digit box
+    bool ignoresRepeatedClosingC = false;    // line 2: a "C" right after its caller ID was identified
 };
 
 struct MonitorTraits {
@@ -68,7 +69,7 @@ inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5
     static const LineTraits line1{1, -15, 5, -40, "RINGING ", true, true, false, false, false, true, false, false,
                                   false, false, true, ""};
     static const LineTraits line2{2, -10, 7, -55, "RINGING", false, false, true, true, true, false, true, true,
-                                  true, false, true, "E", true};
+                                  true, false, true, "E", true, true};
     auto other = [](int absolute, int minLevel) {
         LineTraits t;
         t.absoluteLine = absolute;

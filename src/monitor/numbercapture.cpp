@@ -35,6 +35,12 @@ void NumberCapture::onDtmf(int keyCode)
     // 1.-2. A key too quiet to trust is lost, also for the key log.
     if (s.level < traits_.minKeyLevelDb)
         return;
+    // Line 2 formats its caller ID a moment after the closing "C"; a "C"
+    // repeated meanwhile changes nothing. Here the number is identified at
+    // once, so the moment lasts until another key arrives.
+    if (traits_.ignoresRepeatedClosingC && k == u'C' && n.callerIdActive && !n.formattedNumber.isEmpty()
+        && n.rawDigits == n.formattedNumber)
+        return;
     if (monitor_.hasKeyLog)
         boxes_.keyLog.setText(boxes_.keyLog.text() + k);
 

@@ -75,6 +75,16 @@ TEST_F(CaptureLineTwo, FskCallerIdPutsAInTheDigitBox)
     EXPECT_TRUE(sent().contains("send 2 L2_NUMBER_FORMAT_FSK->8(11)3333-4444"));
 }
 
+TEST_F(CaptureLineTwo, ARepeatedClosingCLeavesTheIdentifiedNumber)
+{
+    keys("A2133334444C");
+    ASSERT_EQ(digits(), "8(21)3333-4444");
+    const qsizetype before = hooks.calls.size();
+    keys("C");
+    EXPECT_EQ(digits(), "8(21)3333-4444");
+    EXPECT_EQ(hooks.calls.size(), before);
+}
+
 TEST_F(Capture, KeysTooQuietAreLost)
 {
     data.supervision.level = -16;
