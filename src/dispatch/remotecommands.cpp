@@ -166,31 +166,38 @@ void RemoteCommands::TimerCMDTimer()
             return run(actions_.stop);
         if (exit_)
             return run(actions_.exit);
+        // Steps 5, 6 and 7 each run whole: both lines in one tick.
+        bool ran = false;
         for (int line = 1; line <= 2; ++line) {
             LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
             if (p.startRec) {
                 p.startRec = false;
+                ran = true;
                 if (actions_.startRecording)
                     actions_.startRecording(line, p.fileName.text());
-                return;
             }
         }
+        if (ran)
+            return;
         for (int line = 1; line <= 2; ++line) {
             LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
             if (p.stopRec) {
                 p.stopRec = false;
+                ran = true;
                 p.fileName.clear();
                 if (actions_.stopRecording)
                     actions_.stopRecording(line);
-                return;
             }
         }
+        if (ran)
+            return;
         for (int line = 1; line <= 2; ++line) {
             LinePending &p = lines_[static_cast<std::size_t>(line - 1)];
             const int absolute = traits_.lines[static_cast<std::size_t>(line - 1)].absoluteLine;
-            const QString key = p.address + QString::number(p.port);
             if (p.remove) {
                 p.remove = false;
+                ran = true;
+                const QString key = p.address + QString::number(p.port);
                 // Queued to the list as it stands: the removed repeater hears it.
                 links_.setAnsweredSource(p.source);
                 links_.SendDataIP(line, prefix(line) + QStringLiteral("TIVOR_IP_REMOVED->") + key);
@@ -198,26 +205,29 @@ void RemoteCommands::TimerCMDTimer()
                 if (addresses_.exists(absolute))
                     addresses_.remove(absolute, key);
                 p.address.clear();
-                return;
             }
             if (p.insert) {
                 p.insert = false;
+                ran = true;
                 if (!p.address.trimmed().isEmpty()) {
                     links_.setAnsweredSource(p.source);
-                    insertAddress(line, key);
+                    insertAddress(line, p.address + QString::number(p.port));
                     links_.setAnsweredSource({});
                 }
                 p.address.clear();
-                return;
             }
         }
-        if (iconOn_) {
-            global_.writeBool(u"GLOBAL", u"IconVisible", true);
-            run(actions_.showIcon);
+        if (ran)
             return;
+        if (iconOn_ || iconOff_) {
+            // The monitor of lines 1-2 shows the tray icon on request; the
+            // others only save ConfigGlobal.ini, which every write does.
+            if (iconOn_ && traits_.iconRequestShowsIcon) {
+                global_.writeBool(u"GLOBAL", u"IconVisible", true);
+                run(actions_.showIcon);
+            }
+            iconOff_ = false;
         }
-        if (iconOff_)
-            iconOff_ = false; // nothing changes
     }();
     // These are dropped whether they ran or not.
     openSettings_ = start_ = stop_ = exit_ = iconOn_ = false;

@@ -2,9 +2,11 @@
 
 #include "logging.h"
 
+#include "platform/errorreports.h"
 #include "platform/processcontrol.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tivor::dispatch {
 
@@ -68,17 +70,24 @@ void SendQueue::send(const Message &message)
     const int peerPort = link->a4Remote_Port();
     link->SetLinkUp(false);
     link->SetLinkUp(true);
+    // The other recipients still get the message; a failure goes to the
+    // program's error handler once per message.
+    std::optional<repeater::RepeaterError> failure;
     for (const Recipient &to : message.recipients) {
         link->setA3Remote_IP(to.address);
         link->setA4Remote_Port(to.port);
         try {
             link->SendData(message.text);
         } catch (const repeater::RepeaterError &error) {
-            qCWarning(lcDispatch) << to.address << to.port << error.message();
+            qCDebug(lcDispatch) << to.address << to.port << error.message();
+            if (!failure)
+                failure = error;
         }
     }
     link->setA3Remote_IP(peer);
     link->setA4Remote_Port(peerPort);
+    if (failure)
+        reportError(*failure);
 }
 
 bool SendQueue::isSending(const repeater::TTivorRepeater *link) const

@@ -107,6 +107,7 @@ QWidget *TcpIpPage::makeLineGroup(int line)
     const auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), group);
     const auto *address = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), group);
     w.ownPort = new QLineEdit(group);
+    w.ownPort->setObjectName(QStringLiteral("edPortLocal%1").arg(line));
     w.ownPort->setValidator(digits);
     w.ownPort->setAlignment(Qt::AlignRight);
     w.ownAddress = new QLineEdit(group);
@@ -114,6 +115,7 @@ QWidget *TcpIpPage::makeLineGroup(int line)
     w.peerAddress = new QLineEdit(group);
     w.peerAddress->setValidator(address);
     w.peerPort = new QLineEdit(group);
+    w.peerPort->setObjectName(QStringLiteral("edPortReceive%1").arg(line));
     w.peerPort->setValidator(digits);
     w.peerPort->setAlignment(Qt::AlignRight);
     w.status = new QLabel(group);
@@ -144,13 +146,18 @@ QWidget *TcpIpPage::makeLineGroup(int line)
             actions_.edited();
     });
     // The ports stored are the numbers in the boxes, else the defaults.
+    // An edited port is a setting to apply.
     connect(w.ownPort, &QLineEdit::textEdited, this, [this, line](const QString &text) {
         const int n = traits_.lines[at(line)].absoluteLine;
         settings_.localPort[at(line)] = parseProfileInteger(text).value_or(monitor::defaultLocalPort(n));
+        if (actions_.edited)
+            actions_.edited();
     });
     connect(w.peerPort, &QLineEdit::textEdited, this, [this, line](const QString &text) {
         const int n = traits_.lines[at(line)].absoluteLine;
         settings_.remotePort[at(line)] = parseProfileInteger(text).value_or(monitor::defaultRemotePort(n));
+        if (actions_.edited)
+            actions_.edited();
     });
     connect(w.ownAddress, &QLineEdit::textEdited, this,
             [this, line](const QString &text) { settings_.editIpLocal[at(line)] = text; });

@@ -75,4 +75,10 @@ void TextFileLists::setLabel(int line, const QString &text)
     emit changed(line);
 }
 
+void TextFileLists::labelLinesOneAndTwo()
+{
+    for (int line = 1; line <= 2; ++line)
+        setLabel(line, QStringLiteral("Nome do arquivo texto a ser gerado para LINHA %1").arg(line));
+}
+
 } // namespace tivor::dispatch

@@ -40,6 +40,9 @@ public:
     // it shows the window.
     QString label(int line) const;
     void setLabel(int line, const QString &text);
+    // "Configurar aquivo texto" of the monitor of lines 1 and 2 names its
+    // lines in the first two labels.
+    void labelLinesOneAndTwo();
 
 signals:
     void changed(int line);

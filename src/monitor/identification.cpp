@@ -19,14 +19,6 @@ void Identification::FormatBina(const QString &text, CallerIdKind kind)
     const QString l = QStringLiteral("L%1_").arg(traits_.absoluteLine);
     const bool fsk = kind == CallerIdKind::Fsk;
 
-    // A European FSK caller ID (lines 3-6) is passed on as received.
-    if (fsk && monitor_.hasEuropeanFsk && settings_.europeanFsk) {
-        boxes_.fskNumber.setText(text);
-        hooks_.send(line_, l + QStringLiteral("CALLER_FSK->"), EventSwitch::IndexPhone);
-        hooks_.send(line_, l + QStringLiteral("INDEX_PHONE->") + text, EventSwitch::IndexPhone);
-        return;
-    }
-
     // 1.-4. The number parts.
     const NumberParts parts = line_ == 1 || line_ == 2
                                   ? identifyNumber(text, settings_.noCallType, settings_.dddLocal, monitor_.format)
@@ -41,6 +33,15 @@ void Identification::FormatBina(const QString &text, CallerIdKind kind)
     caller_.name = QStringLiteral("Desconhecido-") + parts.index;
     caller_.city = QStringLiteral("Não cadastrada");
     caller_.country = QStringLiteral("??");
+    // A European FSK caller ID (lines 3-6) is passed on to the repeaters
+    // as received; the text files, the private list and the call data
+    // block are left out.
+    if (fsk && monitor_.hasEuropeanFsk && settings_.europeanFsk && hooks_.linkOn(line_)) {
+        boxes_.fskNumber.setText(text);
+        hooks_.send(line_, l + QStringLiteral("CALLER_FSK->"), EventSwitch::IndexPhone);
+        hooks_.send(line_, l + QStringLiteral("INDEX_PHONE->") + text, EventSwitch::IndexPhone);
+        return;
+    }
     // 7. The boxes and the messages.
     const QString formatted = parts.formatted();
     n.formattedNumber = formatted;

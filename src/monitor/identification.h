@@ -46,6 +46,7 @@ public:
 
     IdentificationBoxes &boxes() { return boxes_; }
     const CallerDetails &caller() const { return caller_; }
+    CallerDetails &caller() { return caller_; }
 
     void FormatBina(const QString &text, CallerIdKind kind);
 

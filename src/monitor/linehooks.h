@@ -27,6 +27,8 @@ public:
     // line: 1 or 2 of the pair. The monitor sends only while the line's
     // link is on and the switch is ticked.
     virtual void send(int line, const QString &text, EventSwitch gate) = 0;
+    // The line's "Ativar o envio por TCP/IP " box.
+    virtual bool linkOn(int line) = 0;
     virtual void stopRecording(int line, const QString &reason) = 0;
     virtual void startRecording(int line) = 0;
     virtual void enableBitRate(int line) = 0; // the line's bit-rate list may be changed again

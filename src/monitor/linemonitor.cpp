@@ -40,6 +40,7 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
     Clock &clock = services_.clock ? *services_.clock : systemClock();
     services_.clock = &clock;
     settings_ = loadMonitorSettings(traits_, *services_.config, *services_.global, services_.programFolder);
+    savedLineCount_ = settings_.adapterPosition == 0 ? 1 : 2;
     openRecordFolder();
     applySettings();
 
@@ -51,6 +52,7 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
                                               hooks, clock);
         l.identification = std::make_unique<Identification>(line, traits_, l.data, l.identificationSettings, hooks, clock);
         l.rules->setDigitBox(l.identification->boxes().digits);
+        l.rules->setReserveBox(l.identification->boxes().reserve);
         l.capture = std::make_unique<NumberCapture>(line, traits_, l.data, *l.rules, *l.identification,
                                                     l.identificationSettings, l.lineSettings, hooks, clock);
     }
@@ -85,7 +87,8 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
     timerRearma_ = clock.createTimer(this);
     timerRearma_->setInterval(1000);
     connect(timerRearma_, &Timer::timeout, this, &LineMonitor::TimerRearmaTimer);
-    timerRearma_->start();
+    if (traits_.rearmsCapture)
+        timerRearma_->start();
 }
 
 LineMonitor::~LineMonitor()
@@ -111,6 +114,8 @@ void LineMonitor::applySettings()
         s.newCallStopsRecording = settings_.checkOffDial;
         s.offHookLevelDb = settings_.offHook[static_cast<std::size_t>(i)];
         s.hookSignalMode = hookMode;
+        s.flashEnabled = settings_.flashEnabled;
+        s.flashMs = settings_.spinFlash;
         IdentificationSettings &id = l.identificationSettings;
         id.dddLocal = settings_.dddLocal;
         id.noCallType = settings_.chkTipo[static_cast<std::size_t>(i)];
@@ -204,6 +209,7 @@ bool LineMonitor::Start()
     captureRunning_ = true;
     timerLed_->start();
     started_ = true;
+    emit started();
     return true;
 }
 
@@ -231,6 +237,8 @@ void LineMonitor::Testar(const QString &type, const QString &areaCode, const QSt
 {
     if (line == u"1" || line == u"2")
         identification(line.toInt()).FormatBina(u'A' + type + areaCode + phone, CallerIdKind::Dtmf);
+    settings_.edTesteDdd = areaCode;
+    settings_.edTesteFone = phone;
     services_.config->update([&](ProfileDocument &d) {
         d.setValue(u"LINHAS_1e2", u"EdTesteDDD", areaCode);
         d.setValue(u"LINHAS_1e2", u"EdTesteFone", phone);
@@ -250,6 +258,7 @@ bool LineMonitor::Apply(const SaveLinks &links)
     if (saved) {
         Stop();
         applySettings();
+        savedLineCount_ = lineCount();
     }
     if (!captureRunning_)
         Start();
@@ -262,7 +271,9 @@ void LineMonitor::TimerRearmaTimer()
     // again, while the lines are idle: no number shown, nothing recorded.
     if (++rearmTicks_ <= kRearmTicks)
         return;
-    if (settings_.deviceName.isEmpty() || settings_.selectIndexSource <= 0)
+    // Only on a card chosen from the list and an input other than the first.
+    if (settings_.deviceName.isEmpty() || services_.devices->indexOf(settings_.deviceName) <= 0
+        || settings_.selectIndexSource <= 0)
         return;
     for (int line = 1; line <= 2; ++line) {
         if (!identification(line).boxes().digits.text().isEmpty() || data(line).recording.recActive)
@@ -313,10 +324,10 @@ void LineMonitor::TimerLedTimer()
         }
         // An identified call that nothing recorded is forgotten after 20 s.
         if (l.data.number.callerIdActive && !r.recActive) {
-            if (++l.identifiedWaitTicks > 20)
+            if (++l.data.supervision.identifiedWaitTicks > 20)
                 clearLine(line);
         } else {
-            l.identifiedWaitTicks = 0;
+            l.data.supervision.identifiedWaitTicks = 0;
         }
         l.statusLabel.setText(lineStateName(l.data.supervision.lineState, services_.language));
     }
@@ -361,7 +372,7 @@ void LineMonitor::clearLine(int line)
     l.data.number.dialledCall = false;
     l.identification->boxes().digits.clear();
     l.identification->boxes().fskNumber.clear();
-    l.identifiedWaitTicks = 0;
+    l.data.supervision.identifiedWaitTicks = 0;
     l.data.recording.recActive = l.data.recording.recPaused = l.data.recording.voiceArmed = false;
     l.rules->boxes().stopTime.setText(QStringLiteral("00"));
 }
@@ -380,8 +391,31 @@ void LineMonitor::enableBitRate(int) {}
 void LineMonitor::resumeRecording(int) {}
 void LineMonitor::startArming(int) {}
 void LineMonitor::stopArming(int) {}
-void LineMonitor::applyVolume() {}
-void LineMonitor::autoVolume(int, int) {}
+void LineMonitor::applyVolume()
+{
+    if (!settings_.deviceName.isEmpty())
+        emit volumeToMixer(settings_.volume);
+}
+
+// A dial tone was read: its level shows in the red box; with automatic
+// volume on, a line not recording moves the slider one step towards a
+// dial tone between -15 and -8 dB, and the next reading tests again.
+void LineMonitor::autoVolume(int line, int levelDb)
+{
+    dialToneLevel_.setText(QString::number(levelDb));
+    if (!settings_.autoVolume || settings_.deviceName.isEmpty() || data(line).recording.recActive)
+        return;
+    int volume = settings_.volume;
+    if (levelDb < -15)
+        volume = std::min(100, volume + 1);
+    else if (levelDb >= -8)
+        volume = std::max(kMinimumVolume, volume - 1);
+    rules(line).boxes().freq1.clear();
+    if (volume == settings_.volume)
+        return;
+    settings_.volume = volume;
+    emit volumeToMixer(volume);
+}
 
 void LineMonitor::writeTextFiles(int line, const QString &numberIndex)
 {
@@ -391,10 +425,13 @@ void LineMonitor::writeTextFiles(int line, const QString &numberIndex)
 
 void LineMonitor::checkPrivateNumbers()
 {
-    if (!services_.privateNumber)
-        return;
+    // Both lines, whatever the kind of caller ID: a number taken off the
+    // list is recorded again.
     for (Line &l : lines_) {
-        if (services_.privateNumber(l.data.number.parts.index))
+        const bool isPrivate = !l.data.number.parts.index.isEmpty() && services_.privateNumber
+                               && services_.privateNumber(l.data.number.parts.index);
+        l.data.recording.privateNumber = isPrivate;
+        if (isPrivate)
             l.identification->boxes().callNote.setText(QStringLiteral("Priv ") + l.identification->boxes().digits.text());
     }
 }

@@ -75,6 +75,8 @@ public:
 
     const MonitorTraits &traits() const { return traits_; }
     MonitorSettings &settings() { return settings_; }
+    // The line rules take the settings as they are now.
+    void applySettings();
 
     // "Iniciar": false (and a warning box) when it cannot start.
     bool Start();
@@ -96,12 +98,17 @@ public:
     QString lineFolder(int line) const;
     QString dayFolder(int line) const;
     int lineCount() const { return lines_[0].lineSettings.lineCount; }
+    // The lines of the adapter type as loaded or last applied.
+    int savedLineCount() const { return savedLineCount_; }
 
     LineRules &rules(int line) { return *lines_[static_cast<std::size_t>(line - 1)].rules; }
     Identification &identification(int line) { return *lines_[static_cast<std::size_t>(line - 1)].identification; }
     NumberCapture &capture(int line) { return *lines_[static_cast<std::size_t>(line - 1)].capture; }
     LineData &data(int line) { return lines_[static_cast<std::size_t>(line - 1)].data; }
     TextField &statusLabel(int line) { return lines_[static_cast<std::size_t>(line - 1)].statusLabel; }
+
+    // The red box "edDBMestre": the level of the last dial tone read.
+    TextField &dialToneLevel() { return dialToneLevel_; }
 
     // Incremented by the master window's watchdog every second; reset by
     // this monitor's level and spectrum events.
@@ -110,6 +117,11 @@ public:
 
 signals:
     void captureStopped();
+    // The volume slider's position for the mixer: re-applied once per
+    // Start, or moved by the automatic volume.
+    void volumeToMixer(int volume);
+    // The end of every Start: the links run both TCP/IP boxes' handlers.
+    void started();
     // Once a second while events arrive: the links keep the local address.
     void heartbeat();
 
@@ -122,11 +134,9 @@ private:
         IdentificationSettings identificationSettings;
         LineSettings lineSettings;
         TextField statusLabel;
-        int identifiedWaitTicks = 0;
     };
 
     void openRecordFolder();
-    void applySettings();
     void bindControls();
     void onRecordDone();
     void TimerLedTimer();
@@ -135,6 +145,7 @@ private:
 
     // LineHooks
     void send(int line, const QString &text, EventSwitch gate) override;
+    bool linkOn(int line) override { return settings_.tcpIp[static_cast<std::size_t>(line - 1)]; }
     void stopRecording(int line, const QString &reason) override;
     void startRecording(int line) override;
     void enableBitRate(int line) override;
@@ -165,6 +176,8 @@ private:
     static constexpr int kRearmTicks = 2000;
     Timer *timerRearma_ = nullptr;
     int rearmTicks_ = 0;
+    TextField dialToneLevel_;
+    int savedLineCount_ = 2;
     bool captureRunning_ = false;
     bool tonesRegistered_ = false;
     bool started_ = false;

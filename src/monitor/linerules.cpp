@@ -125,6 +125,7 @@ void LineRules::onPeak(float value)
     if (r.hangUpPending && r.hangUpQuiet > 15) {
         r.hangUpPending = false;
         r.hangUpQuiet = 0;
+        data_.number.dialledCall = false; // the call is over
         hooks_.stopRecording(line_, QStringLiteral("Gancho"));
     }
     if (r.hangUpQuiet > 20 || s.freq1 > 350 || s.freq2 > 350) {
@@ -202,7 +203,7 @@ void LineRules::onPeak(float value)
     // 12. Ringing ends 100 events after the last ring report.
     if (s.lineState == LineState::Ringing) {
         ++s.ringingCount;
-        if ((s.ringingCount == 21 || s.ringingCount == 61) && traits_.ringTimeoutClearsStatus)
+        if ((s.ringingCount == 21 && traits_.ringTimeoutClearsStatus) || s.ringingCount == 61)
             clearStatus();
         if (s.ringingCount > 100) {
             s.lineState = LineState::Ready;
@@ -324,6 +325,7 @@ void LineRules::flashTick()
     NumberState &n = data_.number;
     n.rawDigits.clear();
     n.plainDigits.clear();
+    n.dialledCall = false;
     digitBox_->clear();
     boxes_.ring.setText(QStringLiteral("0"));
     boxes_.hook.clear();
@@ -371,6 +373,11 @@ void LineRules::onSpectrum(double first, double second)
         s.quietDone = true;
         boxes_.status.setText(QStringLiteral("OFF_HOOK"));
         boxes_.hook.setText(QStringLiteral("OFF_HOOK"));
+        if (traits_.quietByOffHookLevel)
+            boxes_.offHookReading.setText(QStringLiteral("%1:%2:%3")
+                                              .arg(std::lround(first))
+                                              .arg(std::lround(second))
+                                              .arg(s.level));
         if (data_.recording.recActive) {
             data_.recording.hangUpPending = true;
             data_.recording.hangUpQuiet = 0;
@@ -452,11 +459,17 @@ void LineRules::dialTone(int identifier)
     s.dialToneWindow = 0;
     s.identifiedCount = 0;
     boxes_.status.setText(QStringLiteral("DIALTONE"));
+    reserveBox_->clear();
     digitBox_->clear();
     NumberState &n = data_.number;
     n.rawDigits.clear();
     n.plainDigits.clear();
     n.dialledNumber.clear();
+    // A new call begins: the last one's number is forgotten, the next
+    // dialled number may complete.
+    n.dialledCall = false;
+    n.callerIdActive = false;
+    r.privateNumber = false;
     n.formattedNumber.clear();
     r.voiceHits = r.armTicks = r.silenceSeconds = 0;
     s.dialToneCount = 0;
@@ -477,11 +490,14 @@ void LineRules::ring()
     RecordingState &r = data_.recording;
     s.ringSeen = false;
     r.armTicks = r.voiceHits = 0;
+    s.identifiedWaitTicks = 0;
     boxes_.status.setText(QString::fromLatin1(traits_.ringWord));
+    // The first ring of a call is 1, whatever the pause before it; a new
+    // burst after a pause raises the count.
     if (s.ringCount == 0)
         s.ringCount = 1;
-    if (s.sinceRing > 20)
-        ++s.ringCount; // a new burst after a pause
+    else if (s.sinceRing > 20)
+        ++s.ringCount;
     boxes_.ring.setText(QString::number(s.ringCount));
     s.ringSeen = true;
     s.lineState = LineState::Ringing;

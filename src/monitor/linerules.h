@@ -44,6 +44,7 @@ struct LineBoxes {
     TextField toneLabel; // the diagnostics tone label
     TextField stopTime;  // the recording stop-time label
     TextField reference; // lines 3-6: the yellow box, the level at rest
+    TextField offHookReading; // lines 3-6: frequencies and level of the last off-hook, "f1:f2:dB"
 };
 
 class LineRules : public QObject {
@@ -57,6 +58,9 @@ public:
     // The line's digit box (EdSeq), which number capture and formatting
     // write; the rules clear it. A box of the rules' own until set.
     void setDigitBox(TextField &box) { digitBox_ = &box; }
+    // The line's reserve texts (the phone of the last number), which a dial
+    // tone empties. A box of the rules' own until set.
+    void setReserveBox(TextField &box) { reserveBox_ = &box; }
 
     // The dial-tone hold and quiet factor of buffer choice 0, 1, 2.
     void setBufferChoice(int choice);
@@ -97,6 +101,8 @@ private:
     LineBoxes boxes_;
     TextField ownDigitBox_;
     TextField *digitBox_ = &ownDigitBox_;
+    TextField ownReserveBox_;
+    TextField *reserveBox_ = &ownReserveBox_;
     // Hook-signal mode: two pattern flags with their ages, the flash.
     struct HookSignals {
         bool flag1 = false, flag2 = false;

@@ -40,6 +40,9 @@ struct Supervision {
     int sinceRing = 0;
     int ringingCount = 0;
     int identifiedCount = 0;
+    // Heartbeat ticks an identified call has waited with nothing recorded;
+    // a ring starts the wait again.
+    int identifiedWaitTicks = 0;
     int autoVolumeCount = 0;
     bool autoVolumeDone = false;
 };
@@ -54,6 +57,7 @@ struct RecordingState {
     bool voiceArmed = false;
     bool hangUpPending = false;
     int hangUpQuiet = 0;
+    bool privateNumber = false; // the line's number is on the private list: not recorded
 };
 
 // Owned by number capture and formatting.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace tivor::monitor {
 
@@ -34,7 +35,9 @@ struct MonitorSettings {
     bool chkIpManual = false;
     std::array<int, 2> localPort{};
     std::array<int, 2> remotePort{};
-    std::array<bool, 2> tcpIp{true, true};
+    // "Ativar o envio por TCP/IP ": unticked until the window's hide reads
+    // the stored boxes (storedTcpBox).
+    std::array<bool, 2> tcpIp{false, false};
     std::array<bool, 2> chkSameIp{true, true};
     std::array<int, 2> cbBitRat{1, 1};
     bool checkAutoRec = false;
@@ -52,11 +55,18 @@ struct MonitorSettings {
     bool chkRing = true;
     bool chkNumeroDiscado = true;
     bool chkNameFile = true;
+    // lines 1-2, Control-Hook adapter: "Minha linha possui FLASH ->" and
+    // "SpinFlash" (ms); kept while the program runs, not stored
+    bool flashEnabled = false;
+    int spinFlash = 300;
     // lines 3-6
     std::array<bool, 2> pEuropeu{false, false};
     std::array<bool, 2> amplificador{false, false};
     std::array<int, 2> trackBarAmp{2, 2};
     std::array<int, 2> offHook{-55, -55};
+    // lines 1-2, Config.ini: the number of the "Testes" page
+    QString edTesteDdd;
+    QString edTesteFone;
     // program-wide and the bridge (lines 1-2)
     QString dddLocal;
     bool chkAtivarVocell = false;
@@ -65,9 +75,22 @@ struct MonitorSettings {
     bool chkMessenger = true;
 };
 
+// The volume slider never goes below this position.
+constexpr int kMinimumVolume = 3;
+
 // The default ports: "382" and "651" followed by the absolute line number.
 int defaultLocalPort(int absoluteLine);
 int defaultRemotePort(int absoluteLine);
+
+// A stored line name as a typed one: letters A-Z and a-z, digits and "-",
+// at most 9 characters; the default "Linha 1"/"Linha 2" stands as it is,
+// and a name with nothing left becomes it.
+QString filterLineName(const QString &stored, int line);
+
+// What the window's hide sets the line's TCP box to: "TCP/IP_L" + line
+// (default ticked) when a port is stored for the line under "LocalPort" +
+// line, else nothing (a first run leaves the lines off).
+std::optional<bool> storedTcpBox(const MonitorTraits &traits, const ProfileFile &global, int line);
 
 // Load at creation; programFolder ends with "/".
 MonitorSettings loadMonitorSettings(const MonitorTraits &traits, const ProfileFile &config,

@@ -19,7 +19,7 @@ struct LineTraits {
     int completionTicks = 5;     // of TimerDigitoOk: a dialled number is complete
     int usbQuietBelowDb = -40;   // a USB codec's quiet factor applies below this level
     const char *ringWord = "RINGING "; // the status box on a ring
-    bool ringTimeoutClearsStatus = true;     // at 20 events in Ringing
+    bool ringTimeoutClearsStatus = true;     // at 20 events in Ringing (every line at 60)
     bool dialToneTimeoutClearsStatus = true; // at the end of DialTone
     bool dialToneAcceptsIdentifier2 = false;
     bool identifiedResetByVoiceInNormalMode = false; // else: in hook-signal mode
@@ -31,6 +31,8 @@ struct LineTraits {
     bool quietByOffHookLevel = false;        // lines 3-6: quiet below the user's off-hook level
     bool sendsIdCanceled = false;            // lines 1-2: "_ID_CANCELED->", even with the box off
     const char *dialledFilter = "";          // the filter text of the outgoing call data block
+    bool fskCallerIdMarksDigitBox = false;   // line 2: an FSK caller ID puts "A" in the digit box
+    bool ignoresRepeatedClosingC = false;    // line 2: a "C" right after its caller ID was identified
 };
 
 struct MonitorTraits {
@@ -58,6 +60,8 @@ struct MonitorTraits {
     FormatRules format;
     bool hasTestsPage = false;  // "Testes": a caller ID typed by hand
     bool hasTextFiles = false;  // "Gerar arquivos txt com o nº  identificado"
+    bool rearmsCapture = false; // TimerRearma restarts an idle capture now and then
+    bool iconRequestShowsIcon = false; // "_ICON_VISIBLE->1" stores "IconVisible" and shows the tray icon
 };
 
 inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5-6
@@ -65,22 +69,25 @@ inline const MonitorTraits &traitsOfPair(int pair) // 0: lines 1-2, 1: 3-4, 2: 5
     static const LineTraits line1{1, -15, 5, -40, "RINGING ", true, true, false, false, false, true, false, false,
                                   false, false, true, ""};
     static const LineTraits line2{2, -10, 7, -55, "RINGING", false, false, true, true, true, false, true, true,
-                                  true, false, true, "E"};
+                                  true, false, true, "E", true, true};
     auto other = [](int absolute, int minLevel) {
         LineTraits t;
         t.absoluteLine = absolute;
         t.minKeyLevelDb = minLevel;
         t.quietByOffHookLevel = true;
+        t.announcesCallerIdStart = absolute % 2 == 1; // the first line of its pair
         return t;
     };
     static const std::array<MonitorTraits, 3> table = {{
         {"TFormA", "LINHAS_1e2", "Linhas 1 e 2", {line1, line2},
          true, true, true, true, true, true, true, false, false, false, false, false, false, 5, false, false, {false, false},
-         true, true},
+         true, true, false, true},
         {"TFormB", "LINHAS_3e4", "Linhas 3 e 4", {other(3, -15), other(4, -10)},
-         false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, true}},
+         false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, true},
+         false, false, true, false},
         {"TFormC", "LINHAS_5e6", "Linhas 5 e 6", {other(5, -10), other(6, -10)},
-         false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, false}},
+         false, false, false, false, false, false, false, true, true, true, true, true, true, 100, true, true, {true, false},
+         false, false, true, false},
     }};
     return table[static_cast<std::size_t>(pair)];
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -193,8 +194,30 @@ QWidget *MonitorWindow::makeAudioPage()
         form->addRow(QStringLiteral("Quantidade de linhas nesta placa"), adapter_);
     }
     adapter_->setCurrentIndex(s.adapterPosition);
-    connect(adapter_, &QComboBox::activated, this, [this](int index) {
+    // The flash of the Control-Hook adapter: within the wait, a flash does
+    // not end the call.
+    QWidget *flash = nullptr;
+    if (traits.hasHookSignalMode) {
+        flash = new QWidget(content);
+        flash->setObjectName(QStringLiteral("FlashOption"));
+        auto *row = new QHBoxLayout(flash);
+        row->setContentsMargins(0, 0, 0, 0);
+        QCheckBox *box = optionBox(QStringLiteral("Minha linha possui FLASH ->"), s.flashEnabled, this);
+        QSpinBox *wait = spinBox(50, 5000, s.spinFlash, this);
+        wait->setObjectName(QStringLiteral("SpinFlash"));
+        connect(box, &QCheckBox::toggled, this, [this] { monitor_.applySettings(); });
+        connect(wait, &QSpinBox::valueChanged, this, [this] { monitor_.applySettings(); });
+        row->addWidget(box);
+        row->addWidget(new QLabel(QStringLiteral("Tempo Flash"), flash));
+        row->addWidget(wait);
+        row->addWidget(new QLabel(QStringLiteral("ms (não finalizar chamada com o Flash)"), flash));
+        flash->setVisible(s.adapterPosition == 2);
+        form->addRow(flash);
+    }
+    connect(adapter_, &QComboBox::activated, this, [this, flash](int index) {
         // The adapter type: stop, take the new type, start again.
+        if (flash)
+            flash->setVisible(index == 2);
         monitor_.Stop();
         monitor_.settings().adapterPosition = index;
         settingsEdited();
@@ -204,7 +227,13 @@ QWidget *MonitorWindow::makeAudioPage()
 
     volume_ = new QSlider(Qt::Horizontal, content);
     volume_->setRange(0, 100);
-    volume_->setValue(std::max(3, s.volume));
+    volume_->setValue(std::max(kMinimumVolume, s.volume));
+    // The automatic volume moves the slider; the mixer already has it.
+    connect(&monitor_, &LineMonitor::volumeToMixer, volume_, [this](int value) {
+        const QSignalBlocker quiet(volume_);
+        volume_->setValue(value);
+        volumeLabel_->setText(QStringLiteral("%1%").arg(value));
+    });
     volumeLabel_ = new QLabel(QStringLiteral("%1%").arg(volume_->value()), content);
     auto *volumeRow = new QHBoxLayout;
     volumeRow->addWidget(volume_, 1);
@@ -213,7 +242,10 @@ QWidget *MonitorWindow::makeAudioPage()
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
         if (monitor_.settings().deviceName.isEmpty())
             return;
-        value = std::max(3, value);
+        if (value < kMinimumVolume) {
+            volume_->setValue(kMinimumVolume); // runs this handler again
+            return;
+        }
         monitor_.settings().volume = value;
         volumeLabel_->setText(QStringLiteral("%1%").arg(value));
         if (actions_.volumeChanged)
@@ -222,6 +254,13 @@ QWidget *MonitorWindow::makeAudioPage()
     });
     form->addRow(optionBox(QStringLiteral("Para ajustar automático: marque e tire o fone do gancho (linha 1)"),
                            s.autoVolume, this));
+    // The red box: the level of the last dial tone read.
+    auto *dialToneLevel = new QLineEdit(content);
+    dialToneLevel->setObjectName(QStringLiteral("edDBMestre"));
+    dialToneLevel->setReadOnly(true);
+    dialToneLevel->setStyleSheet(QStringLiteral("background: red; color: white"));
+    bind(dialToneLevel, monitor_.dialToneLevel());
+    form->addRow(QStringLiteral("dB"), dialToneLevel);
 
     // Line names: letters, digits and "-", at most 9.
     const auto *nameRule = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9-]{0,9}")), this);
@@ -295,6 +334,29 @@ QWidget *MonitorWindow::makeLineGroup(int line)
         QLineEdit *box = readOnlyBox(group);
         bind(box, *field);
         form->addRow(QString::fromUtf8(caption), box);
+    }
+    if (monitor_.traits().hasOffHookLevels) {
+        // The user's off-hook level, set near the yellow box's level at rest.
+        MonitorSettings &s = monitor_.settings();
+        QSpinBox *offHook = spinBox(-100, 10, s.offHook[i], this);
+        offHook->setObjectName(QStringLiteral("OffHook%1").arg(line));
+        connect(offHook, &QSpinBox::valueChanged, this, [this] { monitor_.applySettings(); });
+        form->addRow(QStringLiteral("Off Hook"), offHook);
+        QLineEdit *reference = readOnlyBox(group);
+        reference->setObjectName(QStringLiteral("edReferencia%1").arg(line));
+        reference->setStyleSheet(QStringLiteral("background: yellow"));
+        bind(reference, b.reference);
+        form->addRow(QStringLiteral("Nível no gancho"), reference);
+        QLineEdit *reading = readOnlyBox(group);
+        reading->setObjectName(QStringLiteral("edOffHook%1").arg(line));
+        bind(reading, b.offHookReading);
+        form->addRow(QStringLiteral("Freq:Freq:dB"), reading);
+    }
+    if (monitor_.traits().hasEuropeanFsk) {
+        QCheckBox *european = optionBox(QStringLiteral("Ativar FSK padrão Europeu"), monitor_.settings().pEuropeu[i], this);
+        european->setObjectName(QStringLiteral("PEuropeu%1").arg(line));
+        connect(european, &QCheckBox::toggled, this, [this] { monitor_.applySettings(); });
+        form->addRow(european);
     }
     auto *limpar = new QPushButton(QStringLiteral("Limpar"), group);
     connect(limpar, &QPushButton::clicked, this, [this, line] { monitor_.Limpar(line); });
@@ -382,11 +444,14 @@ QWidget *MonitorWindow::makeTestsPage()
 {
     auto *content = new QWidget(this);
     auto *form = new QFormLayout(content);
-    auto *type = new QLineEdit(QStringLiteral("8"), content);
+    auto *type = new QLineEdit(QStringLiteral("1"), content);
+    type->setObjectName(QStringLiteral("edTesteTipo"));
     type->setMaxLength(1);
-    auto *ddd = new QLineEdit(content);
+    auto *ddd = new QLineEdit(monitor_.settings().edTesteDdd, content);
+    ddd->setObjectName(QStringLiteral("edTesteDDD"));
     ddd->setMaxLength(2);
-    auto *phone = new QLineEdit(content);
+    auto *phone = new QLineEdit(monitor_.settings().edTesteFone, content);
+    phone->setObjectName(QStringLiteral("edTesteFone"));
     auto *line = new QComboBox(content);
     line->addItems({QStringLiteral("1"), QStringLiteral("2")});
     form->addRow(QStringLiteral("Tipo"), type);
@@ -483,7 +548,8 @@ void MonitorWindow::PararClick()
 
 void MonitorWindow::AplicarClick()
 {
-    const int savedLineCount = monitor_.lineCount();
+    // The line count as last applied, against the one running now.
+    const int savedLineCount = monitor_.savedLineCount();
     const bool saved = actions_.apply ? actions_.apply() : false;
     if (saved) {
         aplicar_->setEnabled(false);

@@ -35,6 +35,12 @@ void NumberCapture::onDtmf(int keyCode)
     // 1.-2. A key too quiet to trust is lost, also for the key log.
     if (s.level < traits_.minKeyLevelDb)
         return;
+    // Line 2 formats its caller ID a moment after the closing "C"; a "C"
+    // repeated meanwhile changes nothing. Here the number is identified at
+    // once, so the moment lasts until another key arrives.
+    if (traits_.ignoresRepeatedClosingC && k == u'C' && n.callerIdActive && !n.formattedNumber.isEmpty()
+        && n.rawDigits == n.formattedNumber)
+        return;
     if (monitor_.hasKeyLog)
         boxes_.keyLog.setText(boxes_.keyLog.text() + k);
 
@@ -103,8 +109,11 @@ void NumberCapture::onDtmf(int keyCode)
     n.rawDigits += k;
     digits.setText(n.rawDigits);
     if (s.lineState != LineState::Identified) {
-        if (k.isDigit())
+        if (k.isDigit()) {
+            if (n.plainDigits.isEmpty())
+                state_.specialPrefix = false; // a new sequence: "070"/"080" is judged again
             n.plainDigits += k;
+        }
         r.silenceSeconds = r.voiceHits = 0;
         r.voiceArmed = false;
         hooks_.stopArming(line_);
@@ -140,6 +149,9 @@ void NumberCapture::onDtmf(int keyCode)
     state_.digitIdleTicks = 0;
     if (!n.callerIdActive && n.plainDigits.size() > 7 && n.plainDigits.size() < 14 && !state_.specialPrefix)
         completion_->start();
+    else if (n.plainDigits.size() >= 14)
+        completion_->stop(); // too long for a phone number: never completed
+
 }
 
 void NumberCapture::completionTick()
@@ -151,6 +163,7 @@ void NumberCapture::completionTick()
     completion_->stop();
     state_.digitIdleTicks = 0;
     identification_.boxes().reserve.setText(QStringLiteral("."));
+    identification_.caller().country = QStringLiteral("??");
 
     // 2.-3. The dialled number, split by its length.
     n.dialledNumber = digits.text();
@@ -167,6 +180,7 @@ void NumberCapture::completionTick()
         state_.phone = p;
         break;
     case 10:
+    case 11: // a mobile number with its area code
         state_.area = p.left(2);
         state_.phone = p.mid(2);
         break;
@@ -276,9 +290,12 @@ void NumberCapture::onCallerId(const QString &name, const QString &number, const
 {
     if (line_ == 2 && lineSettings_.lineCount == 1)
         return;
+    data_.recording.privateNumber = false;
     boxes_.fskName.setText(name);
     identification_.boxes().fskNumber.setText(number);
     boxes_.fskDate.setText(dateTime);
+    if (traits_.fskCallerIdMarksDigitBox)
+        identification_.boxes().digits.setText(QStringLiteral("A"));
     identification_.FormatBina(identification_.boxes().fskNumber.text(), CallerIdKind::Fsk);
     data_.number.callerIdActive = true;
 }

@@ -59,23 +59,26 @@ void restartProgram(PublishedWindow &master)
     QCoreApplication::exit(0);
 }
 
-// "-REBOOT" without a bus: the instance named in the lock file is asked
-// to end (its queued messages still leave), then killed if it has not
-// let go of the lock within 5 s.
+// "-REBOOT" without a bus: the instance named in the lock file is given
+// 2 s to end by itself (the watchdog's restart: it ends right after
+// starting this one), then asked to end (its queued messages still
+// leave), then killed if it still holds the lock after 5 s in all.
 bool takeOverLock(QLockFile &lock)
 {
     qint64 pid = 0;
     QString host;
     QString application;
-    if (lock.getLockInfo(&pid, &host, &application) && pid > 0 && pid != QCoreApplication::applicationPid()
-        && application == QCoreApplication::applicationName())
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    const bool named = lock.getLockInfo(&pid, &host, &application) && pid > 0
+                       && pid != QCoreApplication::applicationPid()
+                       && application == QCoreApplication::applicationName();
     for (int turn = 0; turn < 500; ++turn) {
         if (lock.tryLock(0))
             return true;
+        if (turn == 200 && named)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
         QThread::msleep(10);
     }
-    if (pid > 0 && lock.getLockInfo(&pid, &host, &application) && application == QCoreApplication::applicationName())
+    if (named)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     return lock.tryLock(2000);
 }

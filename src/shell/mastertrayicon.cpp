@@ -53,6 +53,7 @@ MasterTrayIcon::MasterTrayIcon(TFormTivorPlugInFSK &master, QObject *parent)
                 master_.openMonitor(0);
         });
         icon_->show();
+        connect(&master_, &TFormTivorPlugInFSK::trayIconRequested, icon_, &QSystemTrayIcon::show);
     }
     qApp->installEventFilter(this);
 }

@@ -48,7 +48,10 @@ ProgramWindows::ProgramWindows(TivorlineApp &app, WindowOptions options, QObject
         dispatch::TcpIpPageActions pageActions;
         pageActions.edited = [w = window.get()] { w->settingsEdited(); };
         pageActions.openAddressList = [this, pair](int line) { openAddressList(pair, line); };
-        pageActions.openTextFiles = [this] { textFiles_->open(); };
+        pageActions.openTextFiles = [this] {
+            app_.textLists().labelLinesOneAndTwo();
+            textFiles_->open();
+        };
         auto *page = new dispatch::TcpIpPage(m.traits(), m.settings(), app_.links(pair), pageActions);
         tcpIpPages_[static_cast<std::size_t>(pair)] = page;
         window->setTcpIpPage(page);

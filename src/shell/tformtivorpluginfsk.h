@@ -83,6 +83,8 @@ public:
     // icon's double click is "Linhas 1 e 2". "Configurações" is off until
     // the window that showed calls setConfigureEnabled(true) as it hides.
     void openMonitor(int pair);
+    // A repeater asked for the tray icon ("_ICON_VISIBLE->1").
+    void showTrayIcon() { emit trayIconRequested(); }
     bool configureEnabled() const { return configureEnabled_; }
     void setConfigureEnabled(bool enabled);
 
@@ -107,6 +109,7 @@ public:
 signals:
     // A monitor window to show (the windows connect to it).
     void monitorRequested(int pair);
+    void trayIconRequested();
     void configureEnabledChanged(bool enabled);
     // A help page to open in the desktop's browser.
     void helpRequested(const QString &path);

@@ -101,6 +101,25 @@ void TivorlineApp::createPair(int pair)
                                                        std::move(linkServices));
     p.sink.links = p.links.get();
     connect(p.monitor.get(), &monitor::LineMonitor::heartbeat, p.links.get(), &dispatch::MonitorLinks::keepLocalAddress);
+    connect(p.monitor.get(), &monitor::LineMonitor::started, this, [this, pair] {
+        for (int line = 1; line <= 2; ++line) {
+            try {
+                links(pair).ChBoxTCPClick(line);
+            } catch (const repeater::RepeaterError &error) {
+                reportError(error);
+            }
+        }
+    });
+    connect(p.monitor.get(), &monitor::LineMonitor::volumeToMixer, this,
+            [this, pair](int volume) { options(pair).TrackLBChange(volume); });
+    // Keys a repeater passes on appear among line 1's keys received.
+    if (traits.hasKeyLog) {
+        connect(&p.links->link(1), &repeater::TTivorRepeater::a4OnKeyEvent, this,
+                [this, pair](const QString &, const QString &key) {
+                    monitor::TextField &keyLog = monitor(pair).capture(1).boxes().keyLog;
+                    keyLog.setText(keyLog.text() + key);
+                });
+    }
 
     dispatch::CommandActions actions;
     actions.windowVisible = [this, pair] { return windowVisible_ && windowVisible_(pair); };
@@ -108,13 +127,15 @@ void TivorlineApp::createPair(int pair)
     actions.stop = [this, pair] { monitor(pair).Stop(); };
     actions.exit = [this] { master_->Sair1Click(); };
     actions.openSettings = [this, pair] { master_->openMonitor(pair); };
+    actions.showIcon = [this] { master_->showTrayIcon(); };
     actions.sendSetupBlock = [this, pair](int line) { sendSetupBlock(pair, line); };
     p.commands = std::make_unique<dispatch::RemoteCommands>(traits, p.monitor->settings(), *p.links, addresses_,
                                                             main_.configGlobal, systemClock(), actions);
 
-    // Two seconds after creation a configured monitor starts and hides.
-    const monitor::MonitorSettings &s = p.monitor->settings();
-    if (!needsSetUp(pair) && s.adapterPosition >= 0 && !s.deviceName.isEmpty())
+    // Two seconds after creation every monitor that is not waiting to be
+    // set up selects its device (when one is stored), starts and hides;
+    // the hide brings the links up even without a sound card.
+    if (!needsSetUp(pair))
         QTimer::singleShot(2000, this, [this, pair] { startPair(pair); });
 }
 
@@ -125,8 +146,10 @@ bool TivorlineApp::needsSetUp(int pair)
 
 void TivorlineApp::startPair(int pair)
 {
-    selectDevice(pair);
-    monitor(pair).Start();
+    if (!monitor(pair).settings().deviceName.isEmpty()) {
+        selectDevice(pair);
+        monitor(pair).Start();
+    }
     hidden(pair);
 }
 
@@ -208,10 +231,15 @@ void TivorlineApp::linkSettingsOnHide(int pair)
         // A port in use ("#3815") goes to the master's handler, which
         // switches the line off; the other line still comes up.
         try {
+            // The stored box, when the line has a stored port; a change runs
+            // the box's handler.
+            const std::optional<bool> box = monitor::storedTcpBox(m.traits(), main_.configGlobal, line);
+            if (box && *box != s.tcpIp[i]) {
+                s.tcpIp[i] = *box;
+                l.ChBoxTCPClick(line);
+            }
             link.setA5Local_Port(s.localPort[i]);
             link.setA4Remote_Port(s.remotePort[i]);
-            if (s.localPort[i] > 0)
-                l.ChBoxTCPClick(line);
             sendSetupBlock(pair, line);
         } catch (const repeater::RepeaterError &error) {
             reportError(error);
@@ -230,6 +258,11 @@ void TivorlineApp::sendSetupBlock(int pair, int line)
     dispatch::MonitorLinks &links = this->links(pair);
     links.SendDataIP(line, l + (s.checkAutoRec ? QStringLiteral("IN_MODE_AUTO_RECORDING->")
                                                : QStringLiteral("IN_MODE_MANUAL_RECORDING->")));
+    if (!s.checkAutoRec && s.checkOffHook) {
+        // Manual recording: the handset no longer starts one.
+        s.checkOffHook = false;
+        m.applySettings();
+    }
     links.SendDataIP(line, l + QStringLiteral("SOUND_BOARD->") + s.deviceName);
     links.SendDataIP(line, l + QStringLiteral("DEVICE_ID->")
                                + QString::number(pairs_[static_cast<std::size_t>(pair)].options->captureDeviceNumber() - 1));

@@ -18,6 +18,7 @@ struct LinksWorld {
         : traits(monitor::traitsOfPair(pair))
         , settings(monitor::loadMonitorSettings(traits, config, global, dir.path() + "/"))
     {
+        settings.tcpIp = { true, true }; // as the window's first hide ticks them
     }
 
     std::unique_ptr<dispatch::MonitorLinks> makeLinks(const QString &ownAddress)

@@ -16,9 +16,9 @@ using namespace tivor::dispatch;
 
 namespace {
 
-class Commands : public ::testing::Test, public test::LinksWorld {
+class CommandsOn : public ::testing::Test, public test::LinksWorld {
 protected:
-    explicit Commands(int pair = 1)
+    explicit CommandsOn(int pair)
         : LinksWorld(pair)
     {
     }
@@ -33,6 +33,9 @@ protected:
         actions.stop = [this] { ran << "stop"; };
         actions.exit = [this] { ran << "exit"; };
         actions.sendSetupBlock = [this](int line) { ran << QString("setup %1").arg(line); };
+        actions.startRecording = [this](int line, const QString &name) { ran << QString("record %1 %2").arg(line).arg(name); };
+        actions.stopRecording = [this](int line) { ran << QString("stop recording %1").arg(line); };
+        actions.showIcon = [this] { ran << "icon"; };
         commands
             = std::make_unique<RemoteCommands>(traits, settings, *links, addresses, global, clock, actions);
         // The lines are on, as after the window's first hide.
@@ -45,6 +48,22 @@ protected:
     std::unique_ptr<RemoteCommands> commands;
     QStringList ran;
     bool windowVisible = false;
+};
+
+class Commands : public CommandsOn {
+protected:
+    Commands()
+        : CommandsOn(1)
+    {
+    }
+};
+
+class CommandsOfLinesOneAndTwo : public CommandsOn {
+protected:
+    CommandsOfLinesOneAndTwo()
+        : CommandsOn(0)
+    {
+    }
 };
 
 TEST_F(Commands, AnAnnouncingRepeaterIsInsertedThenConfirmed)
@@ -91,12 +110,50 @@ TEST_F(Commands, OnlyTheFirstOfTheWindowCommandsRunsTheOthersAreDropped)
     EXPECT_EQ(ran, QStringList { "open" }); // ignored while the window is open
 }
 
-TEST_F(Commands, IconRequestWritesTheSetting)
+TEST_F(CommandsOfLinesOneAndTwo, IconOnStoresAndShowsTheIconIconOffChangesNothing)
+{
+    make();
+    commands->onMessage(1, "L1_ICON_VISIBLE->0");
+    clock.advance(5);
+    EXPECT_FALSE(global.keyExists(u"GLOBAL", u"IconVisible"));
+    EXPECT_TRUE(ran.isEmpty());
+    commands->onMessage(2, "L2_ICON_VISIBLE->1");
+    clock.advance(5);
+    EXPECT_EQ(global.readString(u"GLOBAL", u"IconVisible"), "1");
+    EXPECT_EQ(ran, QStringList { "icon" });
+}
+
+TEST_F(Commands, IconRequestOnLinesThreeToSixOnlySavesTheSettings)
 {
     make();
     commands->onMessage(1, "L3_ICON_VISIBLE->1");
     clock.advance(100);
-    EXPECT_EQ(global.readString(u"GLOBAL", u"IconVisible"), "1");
+    EXPECT_FALSE(global.keyExists(u"GLOBAL", u"IconVisible"));
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+// Start-recording, stop-recording, and remove and insert each run for
+// both lines in the one tick that reaches them.
+TEST_F(CommandsOfLinesOneAndTwo, EachStepRunsForBothLinesInOneTick)
+{
+    make();
+    commands->onMessage(1, "START_REC->a");
+    commands->onMessage(2, "START_REC->b");
+    commands->onMessage(1, "STOP_REC->");
+    commands->onMessage(2, "STOP_REC->");
+    commands->onMessage(1, "L1_INSERT_IP->127.0.0.1:6601");
+    commands->onMessage(2, "L2_INSERT_IP->127.0.0.1:6602");
+    clock.advance(5);
+    EXPECT_EQ(ran, (QStringList { "record 1 a", "record 2 b" }));
+    ran.clear();
+    commands->onMessage(1, "L1_ICON_VISIBLE->0"); // a new request runs the timer again
+    clock.advance(5);
+    EXPECT_EQ(ran, (QStringList { "stop recording 1", "stop recording 2" }));
+    commands->onMessage(1, "L1_ICON_VISIBLE->0");
+    EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"127.0.0.1:6601"));
+    clock.advance(5);
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_1", u"127.0.0.1:6601"), "1");
+    EXPECT_EQ(configIp.readString(u"LISTAGEM_IP_LINHA_2", u"127.0.0.1:6602"), "1");
 }
 
 TEST_F(Commands, InsertAndRemoveTakeOnlyAnAddressAndPort)
@@ -161,15 +218,7 @@ TEST_F(Commands, ALineWithMessagesToSendIgnoresRequests)
 // file is not rewritten for a refused insert nor for an address already
 // listed), and the answers waiting for the flooding source stay bounded
 // while a line's own event still leaves within a second.
-class FirstPairCommands : public Commands {
-protected:
-    FirstPairCommands()
-        : Commands(0)
-    {
-    }
-};
-
-TEST_F(FirstPairCommands, AFloodOfInsertsIsBounded)
+TEST_F(CommandsOfLinesOneAndTwo, AFloodOfInsertsIsBounded)
 {
     settings.chkSameIp[0] = false;
     make();

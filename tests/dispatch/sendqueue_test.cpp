@@ -4,6 +4,7 @@
 #include "dispatch/addresslist.h"
 #include "dispatch/privatelist.h"
 #include "dispatch/sendqueue.h"
+#include "platform/errorreports.h"
 #include "repeater/memorynetwork.h"
 #include "support/fakeclock.h"
 #include "support/qtprinters.h"
@@ -67,6 +68,21 @@ TEST_F(Queue, AnswersOfOneSourceAreBoundedTheOldestDropped)
     // "E0" left at once, before the rest was queued.
     expected.prepend("E0");
     EXPECT_EQ(texts, expected);
+}
+
+TEST_F(Queue, AFailedSendReachesTheErrorHandlerOnceAndTheOthersStillGetTheMessage)
+{
+    QStringList reports;
+    const QMetaObject::Connection c = QObject::connect(&ErrorReports::instance(), &ErrorReports::reported,
+        [&](const QString &message, const QString &className) { reports << className + ": " + message; });
+    auto line1 = link(3821);
+    queue.enqueue(line1.get(), { { "127.0.0.1", 70000 }, { "127.0.0.1", 70001 }, { "127.0.0.1", 6511 } }, "M");
+    clock.advance(30);
+    QObject::disconnect(c);
+    EXPECT_EQ(reports, QStringList { "RepeaterError: Erro #3820 : TTivorRepeater.SendData()" });
+    ASSERT_FALSE(network.sent().isEmpty());
+    EXPECT_EQ(network.sent().last().port, 6511);
+    EXPECT_EQ(text(network.sent().last()), "M");
 }
 
 TEST_F(Queue, NineteenMessagesOfTwoLinesLeaveInOrderTwentyFiveMillisecondsApart)

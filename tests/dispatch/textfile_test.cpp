@@ -8,6 +8,7 @@
 #include "support/qtprinters.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -181,8 +182,13 @@ TEST_F(TextFiles, WindowShowsTheListsAndLabels)
 {
     TextFileLists lists(ini);
     lists.add(1, file("a.txt"));
-    lists.setLabel(1, "Nome do arquivo texto a ser gerado para LINHA 1");
     TFormConfigTexto window(lists);
+    lists.labelLinesOneAndTwo();
+    QStringList labels;
+    for (const QLabel *l : window.findChildren<QLabel *>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains("Nome do arquivo texto a ser gerado para LINHA 1"));
+    EXPECT_TRUE(labels.contains("Nome do arquivo texto a ser gerado para LINHA 2"));
     EXPECT_EQ(window.windowTitle(), "Gerar Arquivo Texto");
     auto *box = window.findChild<QComboBox *>("cb1");
     ASSERT_NE(box, nullptr);

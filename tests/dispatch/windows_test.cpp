@@ -8,7 +8,9 @@
 #include "linksworld.h"
 #include "support/qtprinters.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -103,6 +105,22 @@ TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
     tcp->click();
     EXPECT_FALSE(world.settings.tcpIp[0]);
     EXPECT_FALSE(world.configIp.keyExists(u"LISTAGEM_IP_LINHA_1", u"192.168.0.5:6511"));
+
+    // A port typed into either port box of a line that is on is a setting
+    // to apply.
+    world.settings.tcpIp[1] = true;
+    page.refresh();
+    for (const char *name : { "edPortLocal2", "edPortReceive2" }) {
+        SCOPED_TRACE(name);
+        auto *port = page.findChild<QLineEdit *>(name);
+        ASSERT_NE(port, nullptr);
+        edits = 0;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+        QApplication::sendEvent(port, &key);
+        EXPECT_EQ(edits, 1);
+    }
+    EXPECT_EQ(world.settings.localPort[1], 38225);
+    EXPECT_EQ(world.settings.remotePort[1], 65125);
 
     // The text files' switch: on the page of lines 1 and 2 only.
     auto *text = page.findChild<QCheckBox *>("CheckTexto");

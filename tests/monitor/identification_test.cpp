@@ -76,10 +76,24 @@ TEST_F(Identify, DtmfCallerIdWithTheCallTypeStopsTheRecording)
 TEST_F(Identify, EuropeanFskOnLinesThreeToSixIsPassedOnAsReceived)
 {
     settings.europeanFsk = true;
+    data.recording.recActive = true;
+    data.supervision.identifiedCount = 40;
     Identification id = make(1, 2); // line 4
     id.FormatBina("+351213334444", CallerIdKind::Fsk);
     EXPECT_EQ(id.boxes().fskNumber.text(), "+351213334444");
-    EXPECT_EQ(hooks.calls, (QStringList{"send 2 L4_CALLER_FSK->", "send 2 L4_INDEX_PHONE->+351213334444"}));
+    // The recording stops and the parts are kept as for any caller ID.
+    EXPECT_EQ(hooks.calls, (QStringList{"stop 2 Binagem", "send 2 L4_CALLER_FSK->",
+                               "send 2 L4_INDEX_PHONE->+351213334444"}));
+    EXPECT_FALSE(data.number.parts.index.isEmpty());
+    EXPECT_EQ(data.supervision.identifiedCount, 0);
+
+    // With the line's link off the number is formatted as any other.
+    hooks.calls.clear();
+    hooks.link = false;
+    data.recording.recActive = false;
+    id.FormatBina("1133334444", CallerIdKind::Fsk);
+    EXPECT_EQ(id.boxes().fskNumber.text(), "8(11)3333-4444");
+    EXPECT_TRUE(hooks.calls.contains("send 2 L4_NUMBER_FORMAT_FSK->8(11)3333-4444"));
 }
 
 TEST(CallDataBlock, MarkersInTheNameBecomeHyphens)

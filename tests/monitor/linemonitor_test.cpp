@@ -54,7 +54,9 @@ protected:
         global.writeString(u"LINHAS_1e2", u"chkTipoL2", u"1");
     }
 
-    std::unique_ptr<LineMonitor> make()
+    // The lines' TCP/IP boxes as stored (ticked by default), as the
+    // window's first hide sets them.
+    std::unique_ptr<LineMonitor> make(int pair = 0)
     {
         MonitorServices services;
         services.clock = &clock;
@@ -66,7 +68,13 @@ protected:
         services.sink = &sink;
         services.programFolder = dir.path() + "/";
         services.textFiles = [this](int line, const QString &number) { texts << QString("%1 %2").arg(line).arg(number); };
-        return std::make_unique<LineMonitor>(0, services, nullptr);
+        services.privateNumber = [this](const QString &number) { return privateNumbers.contains(number); };
+        auto monitor = std::make_unique<LineMonitor>(pair, services, nullptr);
+        const QString section = QString::fromLatin1(monitor->traits().section);
+        for (int line = 1; line <= 2; ++line)
+            monitor->settings().tcpIp[static_cast<std::size_t>(line - 1)]
+                = global.readBool(section, QString("TCP/IP_L%1").arg(line), true);
+        return monitor;
     }
 
     QTemporaryDir dir;
@@ -78,6 +86,7 @@ protected:
     HeadlessDialogs dialogs;
     test::FakeClock clock;
     QStringList texts;
+    QStringList privateNumbers;
 };
 
 TEST_F(Monitor, CallsOnBothLinesReachTheRepeaters)
@@ -170,33 +179,154 @@ TEST_F(Monitor, AnUnusableRecordingFolderFallsBackToTheProgramFolder)
     EXPECT_TRUE(QDir(dir.filePath("MP3")).exists());
 }
 
+// The re-arm timer restarts an idle capture only on the monitors of lines
+// 3-6, and only on a card and an input other than the first of their lists.
 TEST_F(Monitor, TheRearmTimerRestartsAnIdleCaptureWithoutTheGoodbye)
 {
     ProfileFile cards(dir.filePath("VirtualCards.ini"));
     cards.writeString(u"Placa Virtual", u"Realtime", u"1");
-    auto monitor = make();
-    ASSERT_TRUE(monitor->Start());
+    cards.writeString(u"Segunda Placa", u"Source", QString("file:" + dir.filePath("calls.wav")));
+    cards.writeString(u"Segunda Placa", u"Realtime", u"1");
     const auto settle = [] {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
-    settle();
-    clock.advance(2000 * 1000);
-    EXPECT_TRUE(monitor->captureRunning());
-    clock.advance(1000); // the 2001st tick: stopped
-    EXPECT_FALSE(monitor->captureRunning());
-    settle();
-    clock.advance(1000); // and started again
-    EXPECT_TRUE(monitor->captureRunning());
-    settle();
-    EXPECT_TRUE(sink.messages.filter("DISABLED").isEmpty()) << sink.messages.join('\n').toStdString();
+    const struct {
+        int pair;
+        const char *device;
+        const char *input;
+        bool rearms;
+    } rows[] = {{0, "Segunda Placa", "1", false}, // lines 1-2 never re-arm
+                {1, "Placa Virtual", "1", false}, // the first card of the list
+                {1, "Segunda Placa", "0", false}, // the first input
+                {1, "Segunda Placa", "1", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.pair << " " << row.device << " " << row.input);
+        const QString section = row.pair == 0 ? "LINHAS_1e2" : "LINHAS_3e4";
+        config.writeString(section, u"DeviceName", QString(row.device));
+        config.writeString(section, u"SelectIndexSource", QString(row.input));
+        config.writeString(section, u"QTDLinha", u"2");
+        auto monitor = make(row.pair);
+        ASSERT_TRUE(monitor->Start());
+        settle();
+        sink.messages.clear();
+        clock.advance(2000 * 1000);
+        EXPECT_TRUE(monitor->captureRunning());
+        clock.advance(1000); // the 2001st tick: stopped
+        EXPECT_EQ(monitor->captureRunning(), !row.rearms);
+        settle();
+        clock.advance(1000); // and started again
+        EXPECT_TRUE(monitor->captureRunning());
+        settle();
+        EXPECT_TRUE(sink.messages.filter("DISABLED").isEmpty()) << sink.messages.join('\n').toStdString();
+        if (!row.rearms)
+            continue;
+        // A number on a line holds it off.
+        monitor->identification(1).boxes().digits.setText("8(11)3333-4444");
+        clock.advance(2001 * 1000);
+        EXPECT_TRUE(monitor->captureRunning());
+        monitor->Stop();
+        settle();
+    }
+}
 
-    // A number on a line holds it off.
-    monitor->identification(1).boxes().digits.setText("8(11)3333-4444");
-    clock.advance(2001 * 1000);
-    EXPECT_TRUE(monitor->captureRunning());
+TEST_F(Monitor, ARingKeepsAnIdentifiedNumberWhileThePhoneRings)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Sem placa"); // no events come in
+    auto monitor = make();
+    ASSERT_TRUE(monitor->Start());
+    const TextField &number = monitor->identification(1).boxes().fskNumber;
+    monitor->capture(1).onCallerId("MARIA", "1133334444", "12121550");
+    ASSERT_EQ(number.text(), "8(11)3333-4444");
+    clock.advance(15'000);
+    monitor->rules(1).onTone(4); // a ring: the heartbeat's wait starts again
+    clock.advance(20'000);
+    EXPECT_EQ(number.text(), "8(11)3333-4444");
+    clock.advance(1000); // 21 s after the ring, nothing recorded
+    EXPECT_EQ(number.text(), "");
+}
+
+// The private-number flag follows every identified number, FSK or DTMF,
+// and a dial tone clears it.
+TEST_F(Monitor, ThePrivateNumberFlagFollowsEachIdentifiedNumber)
+{
+    privateNumbers = {"1133334444"};
+    global.writeString(u"LINHAS_1e2", u"chkTipoL1", u"0"); // the type digit comes first
+    auto monitor = make();
+    const bool &flag = monitor->data(1).recording.privateNumber;
+    monitor->Testar("8", "11", "33334444", "1");
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(monitor->identification(1).boxes().callNote.text(), "Priv 8(11)3333-4444");
+    monitor->capture(1).onCallerId("JOAO", "82133335555", "12121550");
+    EXPECT_FALSE(flag);
+    monitor->capture(1).onCallerId("MARIA", "81133334444", "12121550");
+    EXPECT_TRUE(flag);
+    EXPECT_FALSE(monitor->data(2).recording.privateNumber);
+    monitor->data(1).supervision.dialToneArmed = 2;
+    for (int i = 0; i < 2; ++i)
+        monitor->rules(1).onTone(1);
+    ASSERT_EQ(monitor->rules(1).boxes().status.text(), "DIALTONE");
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(monitor->data(1).number.callerIdActive);
+}
+
+// A dial tone read at a level outside -15..-8 dB moves the volume one step
+// per reading, while the automatic volume is on and the line not recording.
+TEST_F(Monitor, AutomaticVolumeMovesTheSliderTowardsTheIdealDialToneLevel)
+{
+    global.writeString(u"LINHAS_1e2", u"Volume", u"25");
+    auto monitor = make();
+    QList<int> mixer;
+    QObject::connect(monitor.get(), &LineMonitor::volumeToMixer, [&](int volume) { mixer << volume; });
+    LineRules &rules = monitor->rules(1);
+    int n = 0;
+    const auto reading = [&](float level) {
+        rules.onPeak(level);
+        rules.onSpectrum(420 + n++ % 2, 0); // a dial tone, as the decoder reads it
+    };
+    reading(-20);
+    reading(-20);
+    EXPECT_EQ(monitor->dialToneLevel().text(), "-20");
+    reading(-12); // within the ideal range
+    reading(-8);
+    EXPECT_EQ(mixer, (QList<int>{26, 27, 26}));
+    EXPECT_EQ(monitor->settings().volume, 26);
+
+    monitor->data(1).recording.recActive = true; // a line recording leaves it
+    reading(-20);
+    monitor->data(1).recording.recActive = false;
+    monitor->settings().autoVolume = false; // unticked: only the box shows the level
+    reading(-30);
+    EXPECT_EQ(monitor->dialToneLevel().text(), "-30");
+    EXPECT_EQ(mixer.size(), 3);
+
+    monitor->settings().autoVolume = true;
+    monitor->settings().volume = 3; // never below the slider's minimum
+    reading(-5);
+    EXPECT_EQ(mixer.size(), 3);
+}
+
+// With the Control-Hook adapter and "Minha linha possui FLASH ->", a
+// flash ends the call only after the wait.
+TEST_F(Monitor, TheFlashOptionHoldsOffTheEndOfTheCall)
+{
+    global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"2");
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        auto monitor = make();
+        monitor->settings().flashEnabled = option;
+        monitor->settings().spinFlash = 300; // (300 / 10) / 2 = 15 ticks of 1 ms
+        monitor->applySettings();
+        LineRules &rules = monitor->rules(1);
+        rules.onTone(2); // the flash begins
+        rules.onTone(3); // and ends
+        clock.advance(1);
+        EXPECT_EQ(rules.boxes().status.text() == "OFF HOOK", !option);
+        clock.advance(14);
+        EXPECT_EQ(rules.boxes().status.text(), "OFF HOOK");
+    }
 }
 
 TEST_F(Monitor, StartNeedsAnInputAndAnAdapterType)

@@ -108,6 +108,15 @@ TEST_F(Line, RingCountRisesOnlyAfterAPause)
     EXPECT_TRUE(sent().contains("send 1 L1_RING_COUNT->2"));
 }
 
+TEST_F(Line, TheFirstRingOfEveryCallIsOne)
+{
+    for (int call = 0; call < 3; ++call) {
+        block(4, -3, 25);
+        quiet(101); // the ringing ends: the next ring is a new call
+    }
+    EXPECT_EQ(sent(), (QStringList{"send 1 L1_RING_COUNT->1", "send 1 L1_RING_COUNT->1", "send 1 L1_RING_COUNT->1"}));
+}
+
 TEST_F(Line, RingingEndsAfterAHundredEvents)
 {
     block(4, -3, 25);
@@ -175,6 +184,34 @@ TEST(LineTwo, IgnoredWhileTheAdapterHasOneLine)
     rules.onTone(4);
     EXPECT_EQ(rules.boxes().status.text(), "RINGING"); // line 2: no trailing space
     EXPECT_EQ(hooks.calls, QStringList{"send 2 L2_RING_COUNT->1"});
+}
+
+// The status box in Ringing: line 1 empties it 20 and 60 events after the
+// last ring, line 2 only at 60.
+TEST(RingingStatus, EmptiedAtTwentyAndSixtyEventsOnLineOneAtSixtyOnLineTwo)
+{
+    for (int line = 1; line <= 2; ++line) {
+        SCOPED_TRACE(line);
+        LineData data;
+        LineSettings settings;
+        RecordingHooks hooks;
+        LineRules rules(line, traitsOfPair(0).lines[static_cast<std::size_t>(line - 1)], data, settings, hooks);
+        rules.start(true);
+        rules.onTone(4);
+        const auto events = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                rules.onPeak(-55);
+        };
+        events(20);
+        EXPECT_FALSE(rules.boxes().status.text().isEmpty());
+        events(1);
+        EXPECT_EQ(rules.boxes().status.text().isEmpty(), line == 1);
+        rules.boxes().status.setText("x");
+        events(39);
+        EXPECT_EQ(rules.boxes().status.text(), "x");
+        events(1);
+        EXPECT_EQ(rules.boxes().status.text(), "");
+    }
 }
 
 TEST(LineStateNames, ByLanguage)

@@ -33,8 +33,45 @@ TEST_F(Settings, DefaultsWithoutFilesForLinesFiveAndSix)
     EXPECT_EQ(s.cbBitRat[0], 1); // "16 Kbps"
     EXPECT_EQ(s.offHook, (std::array<int, 2>{-55, -55}));
     EXPECT_EQ(s.editPasta, program() + "MP3/");
-    EXPECT_TRUE(s.tcpIp[0]);
+    EXPECT_FALSE(s.tcpIp[0]); // the lines start off; the window's hide reads the boxes
     EXPECT_FALSE(QFile::exists(dir.filePath("ConfigGlobal.ini")));
+}
+
+TEST_F(Settings, StoredLineNamesAreFilteredAsTypedOnes)
+{
+    const struct {
+        const char *stored, *loaded;
+    } rows[] = {{"Loja", "Loja"},
+                {"../../../tmp/x", "tmpx"},
+                {"Recepção 2", "Recepo2"},
+                {"ABCDEFGHIJKL", "ABCDEFGHI"},
+                {"Linha-2a", "Linha-2a"},
+                {"///", "Linha 1"}, // nothing left: the default
+                {"Linha 1", "Linha 1"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored);
+        global.writeString(u"LINHAS_1e2", u"LineName1", QString::fromUtf8(row.stored));
+        const MonitorSettings s = loadMonitorSettings(traitsOfPair(0), config, global, program());
+        EXPECT_EQ(s.lineName[0], QString::fromUtf8(row.loaded));
+        EXPECT_TRUE(lineFolder(s.editPasta, 1, s.lineName[0]).startsWith(program() + "MP3/Linha1("));
+    }
+}
+
+// The hide sets a line's TCP box from the stored box only when a port is
+// stored for the line; the default port of the boxes does not count.
+TEST_F(Settings, TheStoredTcpBoxCountsOnlyWithAStoredPort)
+{
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt);
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"1");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt); // no port stored
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", u"0");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), std::nullopt);
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", u"3823");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), true);
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"0");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 1), false);
+    global.writeString(u"LINHAS_3e4", u"LocalPort2", u"3824");
+    EXPECT_EQ(storedTcpBox(traitsOfPair(1), global, 2), true); // ticked by default
 }
 
 TEST_F(Settings, StoredValuesAndTheirRules)
@@ -57,6 +94,7 @@ TEST_F(Settings, SaveWritesTheKeysCreatesTheFoldersAndRestartsTheLinks)
 {
     MonitorSettings s = loadMonitorSettings(traitsOfPair(0), config, global, program());
     s.lineName = {"   ", "Loja"};
+    s.tcpIp = {true, true}; // as the window's first hide ticks them
     s.dddLocal = "11";
     s.deviceName = "Placa Virtual";
     s.editPasta = dir.filePath("gravacoes");
@@ -77,6 +115,49 @@ TEST_F(Settings, SaveWritesTheKeysCreatesTheFoldersAndRestartsTheLinks)
     EXPECT_EQ(loadMonitorSettings(traitsOfPair(2), config, global, program()).dddLocal, "11");
 }
 
+// What "Aplicar" leaves in Config.ini and ConfigGlobal.ini, per monitor,
+// against the reviewed files of golden/ (the temporary folder reads
+// "<pasta>"). TIVOR_UPDATE_GOLDEN=1 writes them from this run instead.
+TEST_F(Settings, SavedFilesOfEachMonitorAsTheGoldenFilesSay)
+{
+    const bool update = qEnvironmentVariableIntValue("TIVOR_UPDATE_GOLDEN") == 1;
+    for (int pair : {0, 1, 2}) {
+        const MonitorTraits &traits = traitsOfPair(pair);
+        SCOPED_TRACE(traits.section);
+        QTemporaryDir home;
+        ProfileFile c(home.filePath("Config.ini")), g(home.filePath("ConfigGlobal.ini"));
+        MonitorSettings s = loadMonitorSettings(traits, c, g, home.path() + "/");
+        s.deviceName = "Placa Virtual";
+        s.selectIndexSource = 1;
+        s.adapterPosition = 1;
+        s.dddLocal = "11";
+        s.lineName = {"Loja", "   "};
+        s.tcpIp = {true, false};
+        s.offHook = {-50, -55};
+        ASSERT_TRUE(saveMonitorSettings(traits, s, c, g, {}, dialogs));
+        for (const QString file : {"Config.ini", "ConfigGlobal.ini"}) {
+            QFile saved(home.filePath(file));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLatin1(saved.readAll()).replace(home.path(), "<pasta>");
+            const QString golden = QString(TIVOR_MONITOR_TEST_DIR "/golden/") + traits.section + "-" + file;
+            QFile reference(golden);
+            if (update) {
+                ASSERT_TRUE(reference.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                reference.write(text.toLatin1());
+                continue;
+            }
+            ASSERT_TRUE(reference.open(QIODevice::ReadOnly)) << golden.toStdString();
+            EXPECT_EQ(text, QString::fromLatin1(reference.readAll())) << file.toStdString();
+        }
+        // What was saved is what loads.
+        const MonitorSettings back = loadMonitorSettings(traits, c, g, home.path() + "/");
+        EXPECT_EQ(back.lineName, s.lineName);
+        EXPECT_EQ(back.offHook[0], traits.hasOffHookLevels ? -50 : -55);
+        EXPECT_EQ(back.adapterPosition, 1);
+        EXPECT_EQ(back.editPasta, s.editPasta);
+    }
+}
+
 TEST_F(Settings, FoldersThatCannotBeMadeFailTheSave)
 {
     QFile blocker(dir.filePath("file"));
@@ -84,6 +165,7 @@ TEST_F(Settings, FoldersThatCannotBeMadeFailTheSave)
     blocker.close();
     MonitorSettings s = loadMonitorSettings(traitsOfPair(1), config, global, program());
     s.editPasta = dir.filePath("file/under/a/file");
+    s.tcpIp = {true, true};
     QStringList links;
     SaveLinks around{[&](int line) { links << QString("down %1").arg(line); },
                      [&](int line) { links << QString("up %1").arg(line); }};

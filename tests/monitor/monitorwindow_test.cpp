@@ -9,11 +9,14 @@
 #include "support/qtprinters.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -160,6 +163,105 @@ TEST_F(Window, BoxesFollowTheLineAndEditsEnableApply)
     window.applyButton()->click();
     EXPECT_TRUE(applied);
     EXPECT_FALSE(window.applyButton()->isEnabled());
+}
+
+TEST_F(Window, TheVolumeSliderNeverGoesBelowThree)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    auto *slider = window.findChild<QSlider *>();
+    ASSERT_NE(slider, nullptr);
+    for (int position : {0, 1, 2}) {
+        SCOPED_TRACE(position);
+        slider->setValue(50);
+        slider->setValue(position);
+        EXPECT_EQ(slider->value(), 3);
+        EXPECT_EQ(monitor->settings().volume, 3);
+        EXPECT_TRUE(texts(window).contains("3%"));
+    }
+}
+
+TEST_F(Window, TheTestsPageOffersTypeOneAndTheStoredNumber)
+{
+    const struct {
+        const char *storedDdd, *storedPhone, *ddd, *phone;
+    } rows[] = {{nullptr, nullptr, "11", "33334444"}, {"47", "32221100", "47", "32221100"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.ddd);
+        if (row.storedDdd) {
+            config.writeString(u"LINHAS_1e2", u"EdTesteDDD", QString(row.storedDdd));
+            config.writeString(u"LINHAS_1e2", u"EdTesteFone", QString(row.storedPhone));
+        }
+        auto monitor = make(0);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        EXPECT_EQ(window.findChild<QLineEdit *>("edTesteTipo")->text(), "1");
+        EXPECT_EQ(window.findChild<QLineEdit *>("edTesteDDD")->text(), row.ddd);
+        EXPECT_EQ(window.findChild<QLineEdit *>("edTesteFone")->text(), row.phone);
+    }
+}
+
+// "Configurações salvas com sucesso!" only when the applied adapter has
+// another number of lines than the one applied before.
+TEST_F(Window, ApplyTellsOfAChangedLineCount)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa");
+    config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"1");
+    auto monitor = make(0);
+    MonitorWindowActions actions;
+    actions.apply = [&] { return monitor->Apply({}); };
+    MonitorWindow window(*monitor, {"Tivorline", &dialogs}, actions);
+    window.show();
+    monitor->settings().editPasta = dir.filePath("g");
+    ASSERT_TRUE(monitor->Start());
+    window.applyButton()->setEnabled(true);
+    window.applyButton()->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty()); // two lines, as loaded
+    monitor->Stop();
+    monitor->settings().adapterPosition = 0; // the adapter changed: Start with one line
+    ASSERT_TRUE(monitor->Start());
+    window.applyButton()->setEnabled(true);
+    window.applyButton()->click();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith(QString::fromUtf8("Configurações salvas com sucesso!")));
+    window.applyButton()->setEnabled(true);
+    window.applyButton()->click();
+    EXPECT_EQ(dialogs.shown().size(), 1); // applied: nothing changed since
+    window.hide();
+}
+
+// Per line, the monitors of lines 3-6 show the off-hook level, the level at
+// rest (yellow), the last off-hook reading and the European FSK box; the
+// monitor of lines 1-2 has the flash option, shown for the Control-Hook
+// adapter only.
+TEST_F(Window, EachPairShowsItsOwnLineControls)
+{
+    for (int pair : {0, 1, 2}) {
+        SCOPED_TRACE(pair);
+        auto monitor = make(pair);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        const bool otherPair = pair != 0;
+        for (const char *name : {"OffHook2", "edReferencia2", "edOffHook2", "PEuropeu2"})
+            EXPECT_EQ(window.findChild<QWidget *>(name) != nullptr, otherPair) << name;
+        EXPECT_EQ(window.findChild<QWidget *>("FlashOption") != nullptr, !otherPair);
+        if (!otherPair)
+            continue;
+        auto *offHook = window.findChild<QSpinBox *>("OffHook2");
+        EXPECT_EQ(offHook->value(), -55);
+        offHook->setValue(-50);
+        EXPECT_EQ(monitor->settings().offHook[1], -50);
+        EXPECT_TRUE(window.applyButton()->isEnabled());
+        monitor->rules(2).boxes().reference.setText("-57");
+        EXPECT_EQ(window.findChild<QLineEdit *>("edReferencia2")->text(), "-57");
+        window.findChild<QCheckBox *>("PEuropeu2")->click();
+        EXPECT_TRUE(monitor->settings().pEuropeu[1]);
+    }
+    global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"2");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    EXPECT_FALSE(window.findChild<QWidget *>("FlashOption")->isHidden());
+    window.findChild<QSpinBox *>("SpinFlash")->setValue(500);
+    EXPECT_EQ(monitor->settings().spinFlash, 500);
 }
 
 TEST_F(Window, StartAndStopFollowTheCapture)

@@ -22,6 +22,7 @@ protected:
           capture(line, traitsOfPair(pair), data, rules, identification, settings, lineSettings, hooks, clock)
     {
         rules.setDigitBox(identification.boxes().digits); // as the monitor wires them
+        rules.setReserveBox(identification.boxes().reserve);
         data.supervision.level = -12;
     }
 
@@ -66,6 +67,24 @@ TEST_F(CaptureLineTwo, DialledCallCompletesOnTheSeventhTickWithItsRecord)
                               "send 2 L2_NUMBER_FORMAT_DTMF->(21)9-8765-4321"}));
 }
 
+TEST_F(CaptureLineTwo, FskCallerIdPutsAInTheDigitBox)
+{
+    capture.onCallerId("MARIA", "1133334444", "12121550");
+    EXPECT_EQ(identification.boxes().fskNumber.text(), "8(11)3333-4444");
+    EXPECT_EQ(digits(), "A");
+    EXPECT_TRUE(sent().contains("send 2 L2_NUMBER_FORMAT_FSK->8(11)3333-4444"));
+}
+
+TEST_F(CaptureLineTwo, ARepeatedClosingCLeavesTheIdentifiedNumber)
+{
+    keys("A2133334444C");
+    ASSERT_EQ(digits(), "8(21)3333-4444");
+    const qsizetype before = hooks.calls.size();
+    keys("C");
+    EXPECT_EQ(digits(), "8(21)3333-4444");
+    EXPECT_EQ(hooks.calls.size(), before);
+}
+
 TEST_F(Capture, KeysTooQuietAreLost)
 {
     data.supervision.level = -16;
@@ -107,6 +126,96 @@ TEST_F(Capture, DialledNumberCompletesFiveSecondsAfterTheLastKey)
     EXPECT_EQ(digits(), "3333-4444");
     EXPECT_EQ(sent().last(), "send 1 L1_NUMBER_FORMAT_DTMF->(11)3333-4444");
     EXPECT_EQ(hooks.calls.last(), "dialled 1 (11)3333-4444");
+}
+
+// Completion by the length of the dialled digits; "" when nothing is sent.
+struct CompletionRow {
+    const char *keys;
+    const char *sent;
+};
+
+class Completion : public CaptureOn, public ::testing::WithParamInterface<CompletionRow> {
+protected:
+    Completion() : CaptureOn(0) {}
+};
+
+TEST_P(Completion, SplitsTheDigitsByTheirLength)
+{
+    keys(GetParam().keys);
+    clock.advance(10'000);
+    const QStringList formatted = sent().filter("NUMBER_FORMAT_DTMF");
+    if (*GetParam().sent == 0) {
+        EXPECT_TRUE(formatted.isEmpty()) << formatted.join(' ').toStdString();
+        EXPECT_FALSE(data.number.dialledCall);
+    } else {
+        EXPECT_EQ(formatted, QStringList{QString("send 1 L1_NUMBER_FORMAT_DTMF->") + GetParam().sent});
+        EXPECT_TRUE(data.number.dialledCall);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, Completion,
+    ::testing::Values(CompletionRow{"33334444", "(21)3333-4444"}, CompletionRow{"987654321", "(21)98765-4321"},
+                      CompletionRow{"1133334444", "(11)3333-4444"},
+                      CompletionRow{"11987654321", "(11)98765-4321"},      // a mobile number with its area code
+                      CompletionRow{"151133334444", "15(11)3333-4444"},    // operator, area, phone
+                      CompletionRow{"1511987654321", "15(11)98765-4321"},
+                      CompletionRow{"15119876543210", ""},                 // 14 digits stop the timer
+                      CompletionRow{"3333444", ""}));
+
+// Hangs up (the line goes quiet, the dial-tone rule re-arms) and lifts the
+// handset again (a confirmed dial tone).
+void hangUpAndPickUp(LineRules &rules)
+{
+    for (int i = 0; i < 20; ++i)
+        rules.onPeak(-55);
+    for (int i = 0; i < 2; ++i) {
+        rules.onPeak(-12);
+        rules.onTone(1);
+    }
+}
+
+TEST_F(Capture, CompletionMarksTheReserveAndCountryADialToneEmptiesThem)
+{
+    keys("A1133334444C");
+    ASSERT_EQ(identification.boxes().reserve.text(), "3333-4444");
+    hangUpAndPickUp(rules);
+    EXPECT_EQ(identification.boxes().reserve.text(), "");
+    identification.caller().country = "Brasil";
+    keys("33334444");
+    clock.advance(5000);
+    EXPECT_EQ(identification.boxes().reserve.text(), ".");
+    EXPECT_EQ(identification.caller().country, "??");
+}
+
+TEST_F(Capture, EveryDialledCallOfALineCompletes)
+{
+    keys("1133334444");
+    clock.advance(5000);
+    hangUpAndPickUp(rules);
+    ASSERT_EQ(rules.boxes().status.text(), "DIALTONE");
+    EXPECT_FALSE(data.number.dialledCall);
+    keys("11987654321");
+    clock.advance(5000);
+    EXPECT_EQ(sent().filter("NUMBER_FORMAT_DTMF"),
+              (QStringList{"send 1 L1_NUMBER_FORMAT_DTMF->(11)3333-4444", "send 1 L1_NUMBER_FORMAT_DTMF->(11)98765-4321"}));
+    // After the next dial tone an "A" starts a caller ID, not a second one.
+    hangUpAndPickUp(rules);
+    keys("A");
+    EXPECT_FALSE(capture.state().waitingIdActive);
+    EXPECT_EQ(rules.boxes().status.text(), "BINAGEM");
+}
+
+TEST_F(Capture, ASpecialPrefixHoldsOnlyForItsOwnSequence)
+{
+    data.number.rawDigits = "1"; // no "0 as A"
+    keys("08012345678");
+    clock.advance(10'000);
+    ASSERT_TRUE(sent().filter("NUMBER_FORMAT").isEmpty());
+    hangUpAndPickUp(rules);
+    keys("33334444");
+    clock.advance(5000);
+    EXPECT_EQ(sent().filter("NUMBER_FORMAT"), QStringList{"send 1 L1_NUMBER_FORMAT_DTMF->(21)3333-4444"});
 }
 
 TEST_F(Capture, ADialToneClearsTheDigitBoxTheNumberWasShownIn)
@@ -182,6 +291,32 @@ TEST_F(Capture, FskCallerId)
     EXPECT_EQ(identification.boxes().fskNumber.text(), "8(11)3333-4444");
     EXPECT_TRUE(data.number.callerIdActive);
     EXPECT_EQ(sent().first(), "send 1 L1_CALLER_FSK->");
+}
+
+// The start of a DTMF caller ID: "_DMTFKEY_INIT->A" on the first line of
+// every pair, "_DMTFKEY->A" on the second.
+TEST(CallerIdStart, FirstLineOfAPairAnnouncesItSecondLineSendsTheKey)
+{
+    const struct {
+        int pair, line;
+        const char *sent;
+    } rows[] = {{0, 1, "L1_DMTFKEY_INIT->A"}, {0, 2, "L2_DMTFKEY->A"}, {1, 1, "L3_DMTFKEY_INIT->A"},
+                {1, 2, "L4_DMTFKEY->A"},      {2, 1, "L5_DMTFKEY_INIT->A"}, {2, 2, "L6_DMTFKEY->A"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.sent);
+        const MonitorTraits &traits = traitsOfPair(row.pair);
+        LineData data;
+        data.supervision.level = -5;
+        LineSettings lineSettings;
+        IdentificationSettings settings{"21", true};
+        RecordingHooks hooks;
+        test::FakeClock clock;
+        LineRules rules(row.line, traits.lines[static_cast<std::size_t>(row.line - 1)], data, lineSettings, hooks);
+        Identification identification(row.line, traits, data, settings, hooks, clock);
+        NumberCapture capture(row.line, traits, data, rules, identification, settings, lineSettings, hooks, clock);
+        capture.onDtmf('A');
+        EXPECT_EQ(hooks.calls.filter("send "), QStringList{QString("send %1 %2").arg(row.line).arg(row.sent)});
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace tivor::monitor {
 class RecordingHooks : public LineHooks {
 public:
     void send(int line, const QString &text, EventSwitch) override { calls << QString("send %1 %2").arg(line).arg(text); }
+    bool linkOn(int) override { return link; }
     void stopRecording(int line, const QString &reason) override { calls << QString("stop %1 %2").arg(line).arg(reason); }
     void startRecording(int line) override { calls << QString("record %1").arg(line); }
     void enableBitRate(int) override {}
@@ -34,6 +35,7 @@ public:
     QStringList calls;
     QStringList privateNumbers;
     int recordingLength = 0;
+    bool link = true;
     int armings = 0;
     int watchdogResets = 0;
 };

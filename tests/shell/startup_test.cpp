@@ -204,12 +204,16 @@ TEST_F(Startup, APortInUseSwitchesOffItsLineOnly)
 {
     registerControls();
     silentCard(dir.path());
-    QUdpSocket holder, repeater;
+    QUdpSocket holder, repeater, free;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
     ASSERT_TRUE(repeater.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(free.bind(QHostAddress::LocalHost, 0));
+    const int port2 = free.localPort();
+    free.close();
     ProfileFile global(dir.filePath("ConfigGlobal.ini"));
     global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(holder.localPort()));
-    global.writeString(u"LINHAS_1e2", u"LocalPort2", u"0");
+    // A line is switched on at start only with a port stored.
+    global.writeString(u"LINHAS_1e2", u"LocalPort2", QString::number(port2));
     for (const char *key : {"TCP/IP_L1", "TCP/IP_L2", "chkSameIP1", "chkSameIP2"})
         global.writeString(u"LINHAS_1e2", QString::fromLatin1(key), u"1");
     global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
@@ -248,6 +252,10 @@ TEST_F(Startup, WithoutABusTheWatchdogRestartLeavesExactlyOneInstance)
     for (const char *key : {"TCP/IP_L1", "chkSameIP1"})
         global.writeString(u"LINHAS_1e2", QString::fromLatin1(key), u"1");
     global.writeString(u"LINHAS_1e2", u"RemotePort1", QString::number(repeater.localPort()));
+    QUdpSocket probe; // a port free now, for line 1's link
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    global.writeString(u"LINHAS_1e2", u"LocalPort1", QString::number(probe.localPort()));
+    probe.close();
 
     QProcess &old = start();
     ASSERT_TRUE(old.waitForFinished(60'000)) << "no restart";

@@ -7,6 +7,7 @@
 
 #include "controls/controlregistry.h"
 #include "linesim.h"
+#include "repeater/frames.h"
 #include "support/privatebus.h"
 #include "support/fakeclock.h"
 #include "support/qtprinters.h"
@@ -164,6 +165,62 @@ TEST_F(Program, WithNoAdapterTypeTheFirstMonitorAsksToBeSetUpAndOpens)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(windows.monitorWindow(0).isVisible());
     EXPECT_FALSE(windows.monitorWindow(1).isVisible());
+}
+
+TEST_F(Program, APairWithNoSoundCardStillBringsItsLinksUpAndAnswersARepeater)
+{
+    const int port = freePort();
+    ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+    global.writeString(u"LINHAS_3e4", u"LocalPort1", QString::number(port));
+    global.writeString(u"LINHAS_3e4", u"RemotePort1", QString::number(repeater.localPort()));
+    global.writeString(u"LINHAS_3e4", u"TCP/IP_L1", u"1");
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(app.monitor(1).settings().deviceName.isEmpty());
+    // A second repeater of this machine (the first, at the peer port, is in
+    // the list since the line came up); in same-host mode the answer goes
+    // to the peer port.
+    const int second = freePort();
+    const QString announcement = QString("L3_INSERT_IP->127.0.0.1:%1").arg(second);
+    const QString answer = QString("L3_TIVOR_IP_INSERTED->127.0.0.1:%1").arg(second);
+    QElapsedTimer t;
+    t.start();
+    // The repeater announces itself every second until it is answered.
+    while (!received.contains(answer) && t.elapsed() < 10'000) {
+        repeater.writeDatagram(repeater::dataFrame(announcement), QHostAddress::LocalHost, static_cast<quint16>(port));
+        receive(answer, 1000);
+    }
+    EXPECT_TRUE(received.contains(answer)) << received.join('\n').toStdString();
+    EXPECT_FALSE(app.monitor(1).captureRunning());
+}
+
+TEST_F(Program, TheSetUpBlockInManualModeUnticksTheOffHookRecording)
+{
+    ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"LINHAS_1e2", u"CheckOffHook", u"1");
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(app.monitor(0).settings().checkOffHook);
+    EXPECT_TRUE(receive("L1_IN_MODE_MANUAL_RECORDING->", 5'000)) << received.join('\n').toStdString();
+    EXPECT_FALSE(app.monitor(0).settings().checkOffHook);
+}
+
+// Start runs both TCP/IP boxes' handlers: a line that is on comes up
+// again; keys a repeater passes to line 1 join its keys received.
+TEST_F(Program, StartBringsTheLinesLinksUpAndRepeaterKeysJoinTheKeyLog)
+{
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(receive("L1_CHANNEL->Left Channel", 5'000)) << received.join('\n').toStdString();
+    repeater::TTivorRepeater &link = app.links(0).link(1);
+    link.SetLinkUp(false);
+    app.monitor(0).Stop();
+    ASSERT_TRUE(app.monitor(0).Start());
+    EXPECT_TRUE(link.LinkUp());
+
+    monitor::TextField &keys = app.monitor(0).capture(1).boxes().keyLog;
+    keys.setText("A1");
+    emit link.a4OnKeyEvent("1", "2");
+    EXPECT_EQ(keys.text(), "A12");
+    emit app.links(0).link(2).a4OnKeyEvent("2", "3"); // the second link has no handler
+    EXPECT_EQ(keys.text(), "A12");
+    EXPECT_EQ(app.monitor(0).capture(2).boxes().keyLog.text(), "");
 }
 
 TEST_F(Program, AnUnregisteredControlStopsTheStart)
