@@ -55,8 +55,10 @@ struct Phone {
     bool waitConnected() { return waitUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; }); }
     void send(const QByteArray &bytes)
     {
+        // Before the connection is made the bytes wait in the socket.
         socket->write(bytes);
-        socket->flush();
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->flush();
     }
     void sendLine(const QString &line) { send(line.toUtf8() + '\n'); }
     bool waitClosed(int timeoutMs = 5000) { return waitUntil([this] { return closed; }, timeoutMs); }

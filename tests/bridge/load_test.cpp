@@ -44,29 +44,29 @@ TEST_F(LoadTest, ThousandIdleConnections)
     create(&systemClock());
     constexpr int kPhones = 1000;
     std::vector<std::unique_ptr<Phone>> phones;
-    std::vector<qint64> lasted(kPhones, -1);
+    std::vector<qint64> closedAt(kPhones, -1);
     QElapsedTimer clock;
+    qint64 firstAccept = -1;
+    QObject::connect(&form->server(), &bridge::PhoneServer::connectionCountChanged, [&](int count) {
+        if (count > 0 && firstAccept < 0)
+            firstAccept = clock.elapsed();
+    });
     clock.start();
-    // From the moment the connection is made to the moment it ends.
-    std::vector<qint64> connectedAt(kPhones, -1);
     for (int i = 0; i < kPhones; ++i) {
         phones.push_back(std::make_unique<Phone>(port()));
-        QTcpSocket *socket = phones.back()->socket.get();
-        QObject::connect(socket, &QTcpSocket::connected, [&, i] { connectedAt[i] = clock.elapsed(); });
-        QObject::connect(socket, &QTcpSocket::disconnected, [&, i] {
-            if (connectedAt[i] >= 0)
-                lasted[i] = clock.elapsed() - connectedAt[i];
-        });
+        QObject::connect(phones.back()->socket.get(), &QTcpSocket::disconnected,
+                         [&, i] { closedAt[i] = clock.elapsed(); });
     }
     ASSERT_TRUE(waitUntil([&] { return std::all_of(phones.begin(), phones.end(), [](auto &p) { return p->closed; }); },
                           20'000));
     const qint64 refused = form->server().refusedCount();
+    // The first accepted connection's turn ends 350 ms after it came in.
     int held = 0;
     int quick = 0;
-    for (qint64 ms : lasted) {
-        if (ms >= 340)
+    for (qint64 at : closedAt) {
+        if (at >= firstAccept + 340)
             ++held;
-        else if (ms >= 0)
+        else if (at >= 0)
             ++quick;
     }
     EXPECT_GE(refused, 900);
@@ -107,6 +107,8 @@ TEST_F(LoadTest, HundredCallsAtOnceAreDeliveredWhole)
 {
     create(&systemClock());
     const qint64 before = residentKiB();
+    int handled = 0;
+    QObject::connect(form.get(), &bridge::TfrmCelvox::displayChanged, [&handled] { ++handled; });
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 100; ++i)
         phones.push_back(std::make_unique<Phone>(port()));
@@ -116,6 +118,8 @@ TEST_F(LoadTest, HundredCallsAtOnceAreDeliveredWhole)
                           10'000));
     pump(400); // the last delivery
     ASSERT_FALSE(targets.sent.isEmpty());
+    // Those over 64 at a time were refused; the others were each handled.
+    EXPECT_EQ(form->server().refusedCount() + handled, 100);
     EXPECT_LT(residentKiB() - before, 32 * 1024);
 
     // Every text names its call; the texts of one delivery name the same call.

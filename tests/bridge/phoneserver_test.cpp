@@ -80,7 +80,7 @@ TEST_F(PhoneServerTest, LinesThatAreNeitherKeepTheConnectionForTheNextTurn)
 
 TEST_F(PhoneServerTest, EmptyLineAndUnknownContactClose)
 {
-    for (const QByteArray line : {QByteArray("\n"), QByteArray("  \r\n"), QString("Contato_não_localizado\n").toUtf8()}) {
+    for (const QByteArray &line : {QByteArray("\n"), QByteArray("  \r\n"), QString("Contato_não_localizado\n").toUtf8()}) {
         SCOPED_TRACE(line.toStdString());
         auto phone = accepted();
         phone->send(line);
@@ -178,8 +178,8 @@ TEST_F(PhoneServerTest, AtMost64ConnectionsTheRestClosedAtOnce)
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 64; ++i)
         phones.push_back(accepted());
-    auto extra = connectPhone();
-    EXPECT_TRUE(extra->waitClosed(2000)); // no time passed on the clock
+    Phone extra(port());
+    EXPECT_TRUE(extra.waitClosed(2000)); // no time passed on the clock
     EXPECT_EQ(form->server().refusedCount(), 1);
     EXPECT_EQ(form->server().connectionCount(), 64);
     for (auto &phone : phones)

@@ -129,7 +129,7 @@ TEST_F(ProgramTest, PhoneCallReachesEveryTargetWindowExactly)
     EXPECT_EQ(printed("meuapp"), "11987654321:WHATSAPP - (Voz)\n");
 
     phone({"call", "--out", "33334444", "--device", "Moto"});
-    ASSERT_TRUE(waitUntil([&] { return printed("pedivo").count('\n') == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return printed("meuapp").count('\n') == 2; }, 5000));
     EXPECT_EQ(printed("tivorline"), "11987654321\nWHATSAPP - (Voz)\n3333-4444\nCELULAR\n");
     EXPECT_EQ(printed("pedivo"), "Phone1::11987654321||RECEBIDA\nMoto::3333-4444||EFETUADA\n");
 
@@ -210,8 +210,9 @@ TEST_F(ProgramTest, BridgeDeliversOverTheWindowBusServingTheDefaultClassOnce)
     clock.advance(200);
     EXPECT_EQ(printed("vocel"), "21987654321:TELEGRAM - (Voz)\n3333-4444\n");
     EXPECT_EQ(printed("meuapp"), "3333-4444\n");
+    // "Testar" sends the example as the switch last showed it.
     form.TestarClick();
-    EXPECT_EQ(printed("meuapp"), "3333-4444\n11987654321\n");
+    EXPECT_EQ(printed("meuapp"), "3333-4444\n11987654321:WHATSAPP\n");
 }
 
 } // namespace

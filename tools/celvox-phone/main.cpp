@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
             c.imei = parser.value(QStringLiteral("imei"));
         lines << composeCall(c);
     } else if (kind == u"unknown" && args.size() == 1) {
-        lines << QString(QStringView(kUnknownContact));
+        lines << QStringView(kUnknownContact).toString();
     } else if (kind == u"raw" && args.size() > 1) {
         lines = args.mid(1);
     } else {
