@@ -69,7 +69,7 @@ CelvoxWindow::CelvoxWindow(TfrmCelvox &form, QWidget *parent) : QWidget(parent),
     memoLog_->setPlainText(form_.MemoLog().join(u'\n'));
     showDisplay();
     showSettings();
-    resize(620, 420);
+    resize(680, 440);
 }
 
 QWidget *CelvoxWindow::receivedPage()
@@ -165,6 +165,7 @@ QWidget *CelvoxWindow::settingsPage()
     chkIncluiOrigem_->setObjectName(QStringLiteral("chkIncluiOrigem"));
     connect(chkIncluiOrigem_, &QCheckBox::clicked, &form_, &TfrmCelvox::chkIncluiOrigemClick);
     editExemplo_ = readOnlyBox("EditExemplo", group);
+    editExemplo_->setMinimumWidth(editExemplo_->fontMetrics().horizontalAdvance(exampleText(true)) + 16);
     auto *testar = button(QStringLiteral("Testar"), group);
     auto *salvar = button(QStringLiteral("Salvar"), group);
     connect(testar, &QPushButton::clicked, &form_, &TfrmCelvox::TestarClick);
@@ -189,7 +190,8 @@ QWidget *CelvoxWindow::settingsPage()
     auto *note = new QPlainTextEdit(page);
     note->setObjectName(QStringLiteral("MemoNota"));
     note->setReadOnly(true);
-    note->setMaximumHeight(80);
+    note->setMaximumHeight(90);
+    note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     note->setPlainText(QStringLiteral(
         "O programa que vai receber o número precisa ter uma janela com uma caixa de texto diretamente "
         "dentro dela. Quando a classe dessa caixa não for \"TEdit\", informe-a acima em \"Classe da caixa "
