@@ -181,6 +181,45 @@ TEST_F(ProgramTest, TivorlineEndsItByItsLauncher)
     EXPECT_EQ(celvox->exitStatus(), QProcess::CrashExit);
 }
 
+TEST_F(ProgramTest, PhoneSimulatorSendsTheLinesAPhoneSends)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    port = server.serverPort();
+    const struct {
+        QStringList args;
+        QByteArray sent;
+    } rows[] = {
+        {{"call", "--via", "instagram", "--in", "11987654321", "--device", "Moto G"}, "%Moto G=INSTAGRAM<<11987654321\n"},
+        {{"call", "--via", "telegram", "--text", "Pode falar?", "--in", "1133334444", "--imei", "35"},
+         "??35||%Phone1=TELEGRAM*<>*Pode falar?<<1133334444\n"},
+        {{"call", "--via", "Messenger", "--out", "33334444"}, "%Phone1=MESSENGER>>33334444\n"},
+        {{"call", "--out", "33334444"}, "%Phone1=>>33334444\n"},
+        {{"register", "--ip", "10.0.0.9", "--port", "7000", "--android", "13", "--imei", "99", "--no-confirm"},
+         "#10.0.0.9$7000*Phone1!13=99>>\n"},
+        {{"unknown"}, QString("Contato_não_localizado\n").toUtf8()},
+        {{"raw", "%a", "hello"}, "%a\nhello\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        const QString printedLines = phone(row.args + QStringList{"--wait", "100"});
+        EXPECT_TRUE(printedLines.contains("still open after")) << printedLines.toStdString();
+        ASSERT_TRUE(server.waitForNewConnection(5000));
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray got;
+        while (got.size() < row.sent.size() && socket->waitForReadyRead(2000))
+            got += socket->readAll();
+        EXPECT_EQ(got, row.sent);
+    }
+    for (const QStringList &bad : {QStringList{"call", "--in", "1", "--out", "2"}, QStringList{"call", "--via", "fax", "--in", "1"},
+                                   QStringList{"dial"}}) {
+        QProcess p;
+        p.start(binDir() + "/celvox-phone", QStringList{"--to", "127.0.0.1:1"} + bad);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
+    }
+}
+
 TEST_F(ProgramTest, BridgeDeliversOverTheWindowBusServingTheDefaultClassOnce)
 {
     FakeClock clock;

@@ -131,7 +131,7 @@ TEST_F(CelvoxWindowTest, OkAndCloseHideTheWindowAndShowingClearsIt)
     EXPECT_FALSE(window->isVisible());
     window->show();
     EXPECT_TRUE(form->MemoLog().isEmpty());
-    EXPECT_TRUE(window->close() == false || !window->isVisible());
+    EXPECT_FALSE(window->close()); // refused: hidden instead
     EXPECT_FALSE(window->isVisible());
 }
 
