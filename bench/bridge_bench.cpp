@@ -1,5 +1,5 @@
 // The bridge's server on loopback: 32 phones at a time, each connecting,
-// sending one call and waiting for the server to close, 4000 calls in
+// sending one call and waiting for the server to close, 20000 calls in
 // all, the deliveries counted in memory. Prints calls handled per second
 // and the peak resident memory.
 #include "bridge/delivery.h"
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     handled = 0;
     const quint16 port = form.server().port();
 
-    constexpr int kCalls = 4000;
+    constexpr int kCalls = 20000;
     constexpr int kAtOnce = 32;
     int started = 0;
     int finished = 0;
