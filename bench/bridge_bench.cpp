@@ -51,8 +51,8 @@ int main(int argc, char **argv)
     ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"CELVOX", u"PORTA", u"0");
     HeadlessDialogs dialogs;
     CountingTargets targets;
-    TfrmCelvox form({&systemClock(), &dialogs, &targets, dir.filePath("ConfigGlobal.ini"),
-                     [] { return QStringLiteral("127.0.0.1"); }});
+    TfrmCelvox form({ &systemClock(), &dialogs, &targets, dir.filePath("ConfigGlobal.ini"),
+        [] { return QStringLiteral("127.0.0.1"); } });
     qint64 handled = 0;
     QObject::connect(&form, &TfrmCelvox::displayChanged, [&handled] { ++handled; });
     handled = 0;
@@ -69,7 +69,10 @@ int main(int argc, char **argv)
         const int i = started++;
         auto *socket = new QTcpSocket(&app);
         QObject::connect(socket, &QTcpSocket::connected, socket, [socket, i] {
-            socket->write(QStringLiteral("%Phone%1=WHATSAPP<<119876%2\n").arg(i % 100).arg(i % 100000, 5, 10, QChar('0')).toUtf8());
+            socket->write(QStringLiteral("%Phone%1=WHATSAPP<<119876%2\n")
+                              .arg(i % 100)
+                              .arg(i % 100000, 5, 10, QChar('0'))
+                              .toUtf8());
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [&, socket] {
             socket->deleteLater();
@@ -87,7 +90,7 @@ int main(int argc, char **argv)
     const double seconds = clock.elapsed() / 1000.0;
     std::printf("bench_bridge: %d calls from %d phones at a time in %.2f s: %.0f calls handled/s "
                 "(%lld handled, %lld texts delivered); peak resident memory %.1f MiB\n",
-                kCalls, kAtOnce, seconds, handled / seconds, static_cast<long long>(handled),
-                static_cast<long long>(targets.texts), statusKiB("VmHWM") / 1024.0);
+        kCalls, kAtOnce, seconds, handled / seconds, static_cast<long long>(handled),
+        static_cast<long long>(targets.texts), statusKiB("VmHWM") / 1024.0);
     return handled == kCalls ? 0 : 1;
 }

@@ -10,7 +10,10 @@ namespace tivor::bridge {
 
 class BridgeSettings {
 public:
-    explicit BridgeSettings(QString path) : file_(std::move(path)) {}
+    explicit BridgeSettings(QString path)
+        : file_(std::move(path))
+    {
+    }
 
     const QString &path() const { return file_.path(); }
 

@@ -4,8 +4,8 @@
 
 namespace tivor::bridge {
 
-bool BusWindowTargets::setText(const QString &className, const QString &windowName, const QString &childClass,
-                               const QString &text)
+bool BusWindowTargets::setText(
+    const QString &className, const QString &windowName, const QString &childClass, const QString &text)
 {
     if (!bus_.isAvailable())
         return false;
@@ -25,9 +25,10 @@ void deliverCall(const CallRecord &record, const DeliverySettings &settings, Win
 {
     const QString edit = QStringLiteral("TEdit");
     if (record.CHAMADA_EFETUADA || record.CHAMADA_RECEBIDA) {
-        const QString kind = record.CHAMADA_EFETUADA ? QStringLiteral("EFETUADA") : QStringLiteral("RECEBIDA");
+        const QString kind
+            = record.CHAMADA_EFETUADA ? QStringLiteral("EFETUADA") : QStringLiteral("RECEBIDA");
         targets.setText(QStringLiteral("TFrmPedivo"), QStringLiteral("Pedivo"), edit,
-                        record.DI + QStringLiteral("::") + record.FONE + QStringLiteral("||") + kind);
+            record.DI + QStringLiteral("::") + record.FONE + QStringLiteral("||") + kind);
     }
 
     // Tivorline takes the number first, then its origin.
@@ -45,7 +46,7 @@ void deliverCall(const CallRecord &record, const DeliverySettings &settings, Win
     // case is the window just served.
     if (settings.classeJan.trimmed().compare(defaultClass, Qt::CaseInsensitive) != 0) {
         targets.setText(settings.classeJan, settings.tituloJan, settings.classeEdit,
-                        record.DIx.isEmpty() ? record.FONE : record.FONE + suffix);
+            record.DIx.isEmpty() ? record.FONE : record.FONE + suffix);
     }
 }
 
@@ -56,11 +57,12 @@ QString confirmationTitle()
 
 QString confirmationText(const CallRecord &r)
 {
-    return QStringLiteral("Parabéns! Suas configurações estão corretas.\rConfira abaixo os dados recebidos.\r\r"
-                          "CELULAR...: ")
-           + r.DI.trimmed() + QStringLiteral("\rIMEI............: ") + r.IMEI.trimmed()
-           + QStringLiteral("\rIP................: ") + r.IP.trimmed() + QStringLiteral("\rPORTA.......: ")
-           + r.PO.trimmed() + QStringLiteral("\rANDROID..: ") + r.VER.trimmed();
+    return QStringLiteral(
+               "Parabéns! Suas configurações estão corretas.\rConfira abaixo os dados recebidos.\r\r"
+               "CELULAR...: ")
+        + r.DI.trimmed() + QStringLiteral("\rIMEI............: ") + r.IMEI.trimmed()
+        + QStringLiteral("\rIP................: ") + r.IP.trimmed() + QStringLiteral("\rPORTA.......: ")
+        + r.PO.trimmed() + QStringLiteral("\rANDROID..: ") + r.VER.trimmed();
 }
 
 QString exampleText(bool incluiOrigem)

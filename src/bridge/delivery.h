@@ -18,16 +18,20 @@ namespace tivor::bridge {
 class WindowTargets {
 public:
     virtual ~WindowTargets() = default;
-    virtual bool setText(const QString &className, const QString &windowName, const QString &childClass,
-                         const QString &text) = 0;
+    virtual bool setText(
+        const QString &className, const QString &windowName, const QString &childClass, const QString &text)
+        = 0;
 };
 
 // The targets as the window bus finds them.
 class BusWindowTargets final : public WindowTargets {
 public:
-    explicit BusWindowTargets(const WindowBus &bus) : bus_(bus) {}
+    explicit BusWindowTargets(const WindowBus &bus)
+        : bus_(bus)
+    {
+    }
     bool setText(const QString &className, const QString &windowName, const QString &childClass,
-                 const QString &text) override;
+        const QString &text) override;
 
 private:
     const WindowBus &bus_;

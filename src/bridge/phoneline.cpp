@@ -39,7 +39,8 @@ PhoneMessage call(const QString &received, const QString &dddLocal, PhoneMessage
     if (received.size() < kMinCallLength) {
         // Logged as an outgoing call; nothing that a delivery sends changes.
         message.kind = PhoneMessage::Kind::ShortCall;
-        message.log << QStringLiteral("Tipo da chamada: EFETUADA") << QStringLiteral("Formatado (enviado): ") + received;
+        message.log << QStringLiteral("Tipo da chamada: EFETUADA")
+                    << QStringLiteral("Formatado (enviado): ") + received;
         return message;
     }
     CallRecord &r = message.record;
@@ -88,11 +89,9 @@ PhoneMessage call(const QString &received, const QString &dddLocal, PhoneMessage
         const char16_t *word;
         OriginPicture picture;
     };
-    static constexpr Service services[] = {{u"WHATSAPP", OriginPicture::Whats},
-                                           {u"FACEBOOK", OriginPicture::Face},
-                                           {u"TELEGRAM", OriginPicture::Telegram},
-                                           {u"INSTA", OriginPicture::Insta},
-                                           {u"MESSENGER", OriginPicture::Messenger}};
+    static constexpr Service services[] = { { u"WHATSAPP", OriginPicture::Whats },
+        { u"FACEBOOK", OriginPicture::Face }, { u"TELEGRAM", OriginPicture::Telegram },
+        { u"INSTA", OriginPicture::Insta }, { u"MESSENGER", OriginPicture::Messenger } };
     for (const Service &service : services) {
         if (!r.ORIGEM.contains(QStringView(service.word)))
             continue;
@@ -174,8 +173,8 @@ PhoneMessage parsePhoneLine(const QString &line, const QString &dddLocal)
 
 QString composeRegistration(const RegistrationLine &r)
 {
-    return u'#' + r.ip + u'$' + r.port + u'*' + r.device + u'!' + r.android + u'=' + r.imei + QStringLiteral(">>")
-           + r.tail;
+    return u'#' + r.ip + u'$' + r.port + u'*' + r.device + u'!' + r.android + u'=' + r.imei
+        + QStringLiteral(">>") + r.tail;
 }
 
 QString composeCall(const CallLine &c)

@@ -43,21 +43,21 @@ enum class OriginPicture { None, Whats, Face, Insta, Messenger, Telegram, Celula
 // as it was.
 struct CallDisplay {
     QString dispositivo; // EditDispositivo
-    QString dddLocal;    // EditDDDLocal
-    QString fone;        // EditFONE
-    QString foneFormat;  // EditFoneFormat
+    QString dddLocal; // EditDDDLocal
+    QString fone; // EditFONE
+    QString foneFormat; // EditFoneFormat
     std::optional<OriginPicture> picture; // shown alone
     std::optional<QString> labOrigem;
 };
 
 struct PhoneMessage {
     enum class Kind {
-        Close,          // empty line: the phone is done
+        Close, // empty line: the phone is done
         UnknownContact, // "Contato_não_localizado"
-        Registration,   // contains "#"
-        ShortCall,      // "%" line shorter than kMinCallLength
-        Call,           // "%" line
-        Other,          // neither: ignored, the connection stays open
+        Registration, // contains "#"
+        ShortCall, // "%" line shorter than kMinCallLength
+        Call, // "%" line
+        Other, // neither: ignored, the connection stays open
     };
     Kind kind = Kind::Other;
     // The fields this line sets, on an empty record.
@@ -90,11 +90,11 @@ QString composeRegistration(const RegistrationLine &r);
 
 struct CallLine {
     QString device;
-    QString origin;                 // empty for a cellular call
+    QString origin; // empty for a cellular call
     std::optional<QString> message; // a text call
     QString number;
     bool outgoing = false;
-    std::optional<QString> imei;    // the "??" IMEI "||" part before the call
+    std::optional<QString> imei; // the "??" IMEI "||" part before the call
 };
 QString composeCall(const CallLine &c);
 

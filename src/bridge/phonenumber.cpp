@@ -14,8 +14,8 @@ QString normaliseNumber(QString number)
 NumberBoxes splitNumber(const QString &normalised, const QString &dddLocal)
 {
     if (normalised.size() == 11)
-        return {normalised.left(2), normalised.mid(2)};
-    return {dddLocal, normalised};
+        return { normalised.left(2), normalised.mid(2) };
+    return { dddLocal, normalised };
 }
 
 QString formatNumber(const QString &normalised)

@@ -14,7 +14,11 @@ namespace tivor::bridge {
 class PhoneConnection : public QObject {
 public:
     PhoneConnection(PhoneServer &server, QTcpSocket *socket, Clock &clock, const PhoneServer::Limits &limits)
-        : QObject(&server), server_(server), socket_(socket), limits_(limits), timer_(clock.createTimer(this))
+        : QObject(&server)
+        , server_(server)
+        , socket_(socket)
+        , limits_(limits)
+        , timer_(clock.createTimer(this))
     {
         socket_->setParent(this);
         // Qt reads no more than one line's worth ahead of us.
@@ -91,10 +95,15 @@ private:
     bool closed_ = false;
 };
 
-PhoneServer::PhoneServer(Clock &clock, QObject *parent) : PhoneServer(clock, Limits{}, parent) {}
+PhoneServer::PhoneServer(Clock &clock, QObject *parent)
+    : PhoneServer(clock, Limits {}, parent)
+{
+}
 
 PhoneServer::PhoneServer(Clock &clock, Limits limits, QObject *parent)
-    : QObject(parent), clock_(clock), limits_(limits)
+    : QObject(parent)
+    , clock_(clock)
+    , limits_(limits)
 {
 }
 
@@ -106,7 +115,8 @@ PhoneServer::~PhoneServer()
 bool PhoneServer::listen(const QHostAddress &local, quint16 port)
 {
     stop();
-    const std::pair<QHostAddress, quint16> bindings[] = {{local, 0}, {QHostAddress(QHostAddress::Any), port}};
+    const std::pair<QHostAddress, quint16> bindings[]
+        = { { local, 0 }, { QHostAddress(QHostAddress::Any), port } };
     for (const auto &[address, number] : bindings) {
         auto *server = new QTcpServer(this);
         // Every connection of a burst waits in the queue instead of being
@@ -115,7 +125,8 @@ bool PhoneServer::listen(const QHostAddress &local, quint16 port)
         connect(server, &QTcpServer::newConnection, this, [this, server] { acceptPending(server); });
         servers_.push_back(server);
         if (!server->listen(address, number)) {
-            qCWarning(lcBridge) << "cannot listen on" << address.toString() << number << server->errorString();
+            qCWarning(lcBridge) << "cannot listen on" << address.toString() << number
+                                << server->errorString();
             stop();
             return false;
         }
@@ -202,7 +213,7 @@ void PhoneServer::reject(const char *why)
         return;
     }
     qCWarning(lcBridge, "phone connection closed: %s (%lld more since the last warning)", why,
-              static_cast<long long>(unloggedRejects_));
+        static_cast<long long>(unloggedRejects_));
     lastRejectLogMs_ = now;
     unloggedRejects_ = 0;
 }

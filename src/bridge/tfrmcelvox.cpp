@@ -5,8 +5,11 @@
 namespace tivor::bridge {
 
 TfrmCelvox::TfrmCelvox(Services services, QObject *parent)
-    : QObject(parent), services_(std::move(services)), settings_(services_.settingsPath),
-      server_(*services_.clock, this), timerSendCMD_(services_.clock->createTimer(this))
+    : QObject(parent)
+    , services_(std::move(services))
+    , settings_(services_.settingsPath)
+    , server_(*services_.clock, this)
+    , timerSendCMD_(services_.clock->createTimer(this))
 {
     timerSendCMD_->setInterval(kDeliveryIntervalMs);
     connect(timerSendCMD_, &Timer::timeout, this, &TfrmCelvox::TimerSendCMDTimer);
@@ -79,7 +82,8 @@ void TfrmCelvox::serverSetUp()
         services_.dialogs->show(box);
         return;
     }
-    qCInfo(lcBridge, "listening on port %u (and %u on %s)", server_.port(), server_.localPort(), qPrintable(ipLocal_));
+    qCInfo(lcBridge, "listening on port %u (and %u on %s)", server_.port(), server_.localPort(),
+        qPrintable(ipLocal_));
     edit1_ = QString::number(server_.bindingCount());
     editIPLocal_ = ipLocal_;
     emit settingsChanged();
@@ -108,7 +112,7 @@ void TfrmCelvox::TimerSendCMDTimer()
     deliverCall(record_, delivery_, *services_.targets);
     if (record_.CADASTRO)
         emit balloonRequested(confirmationTitle(), confirmationText(record_), kConfirmationTimeoutMs);
-    record_ = CallRecord{};
+    record_ = CallRecord {};
 }
 
 void TfrmCelvox::appendLog(const QString &entry)

@@ -87,7 +87,7 @@ public:
 signals:
     void logAppended(const QString &entry);
     void logCleared();
-    void displayChanged();  // the first page's boxes, picture and label
+    void displayChanged(); // the first page's boxes, picture and label
     void settingsChanged(); // the second page's boxes
     // The confirmation of a phone's set-up (tray balloon, information icon).
     void balloonRequested(const QString &title, const QString &text, int timeoutMs);

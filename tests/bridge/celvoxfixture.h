@@ -52,7 +52,10 @@ struct Phone {
         QObject::connect(socket.get(), &QTcpSocket::errorOccurred, [this] { closed = true; });
         socket->connectToHost(QHostAddress::LocalHost, port);
     }
-    bool waitConnected() { return waitUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; }); }
+    bool waitConnected()
+    {
+        return waitUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; });
+    }
     void send(const QByteArray &bytes)
     {
         // Before the connection is made the bytes wait in the socket.
@@ -61,7 +64,10 @@ struct Phone {
             socket->flush();
     }
     void sendLine(const QString &line) { send(line.toUtf8() + '\n'); }
-    bool waitClosed(int timeoutMs = 5000) { return waitUntil([this] { return closed; }, timeoutMs); }
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        return waitUntil([this] { return closed; }, timeoutMs);
+    }
 
     std::unique_ptr<QTcpSocket> socket;
     bool closed = false;

@@ -57,30 +57,31 @@ TEST(Delivery, TextsPerTargetForEachCase)
         DeliverySettings settings;
         QStringList sent;
     } rows[] = {
-        {"WhatsApp in, origin included, default target only", whatsIn(), DeliverySettings{},
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", tivorOrigin + "WHATSAPP - (Voz)",
-          vocel + "11987654321:WHATSAPP - (Voz)"}},
-        {"origin included, configured target", whatsIn(), configured("TMeuApp"),
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", tivorOrigin + "WHATSAPP - (Voz)",
-          vocel + "11987654321:WHATSAPP - (Voz)", mine + "11987654321:WHATSAPP - (Voz)"}},
-        {"origin left out", whatsIn(), configured("TMeuApp", false),
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", tivorOrigin + "WHATSAPP - (Voz)",
-          vocel + "11987654321", mine + "11987654321"}},
-        {"empty origin: a bare colon for the default, the bare number for the configured", noOrigin,
-         configured("TMeuApp"),
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", vocel + "11987654321:",
-          mine + "11987654321"}},
-        {"outgoing call", out, DeliverySettings{},
-         {pedivo + "Phone1::11987654321||EFETUADA", tivorNumber + "11987654321", tivorOrigin + "CELULAR",
-          vocel + "11987654321:CELULAR"}},
-        {"configured class is the default one, blanks around", whatsIn(), configured("  TfrmVocel "),
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", tivorOrigin + "WHATSAPP - (Voz)",
-          vocel + "11987654321:WHATSAPP - (Voz)"}},
-        {"configured class is the default one in other case", whatsIn(), configured("tfrmvocel"),
-         {pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321", tivorOrigin + "WHATSAPP - (Voz)",
-          vocel + "11987654321:WHATSAPP - (Voz)"}},
-        {"registration: no call, Pedivo skipped", registration, configured("TMeuApp"),
-         {tivorNumber + "CADASTRO", vocel + "CADASTRO:", mine + "CADASTRO"}},
+        { "WhatsApp in, origin included, default target only", whatsIn(), DeliverySettings {},
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                tivorOrigin + "WHATSAPP - (Voz)", vocel + "11987654321:WHATSAPP - (Voz)" } },
+        { "origin included, configured target", whatsIn(), configured("TMeuApp"),
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                tivorOrigin + "WHATSAPP - (Voz)", vocel + "11987654321:WHATSAPP - (Voz)",
+                mine + "11987654321:WHATSAPP - (Voz)" } },
+        { "origin left out", whatsIn(), configured("TMeuApp", false),
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                tivorOrigin + "WHATSAPP - (Voz)", vocel + "11987654321", mine + "11987654321" } },
+        { "empty origin: a bare colon for the default, the bare number for the configured", noOrigin,
+            configured("TMeuApp"),
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                vocel + "11987654321:", mine + "11987654321" } },
+        { "outgoing call", out, DeliverySettings {},
+            { pedivo + "Phone1::11987654321||EFETUADA", tivorNumber + "11987654321", tivorOrigin + "CELULAR",
+                vocel + "11987654321:CELULAR" } },
+        { "configured class is the default one, blanks around", whatsIn(), configured("  TfrmVocel "),
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                tivorOrigin + "WHATSAPP - (Voz)", vocel + "11987654321:WHATSAPP - (Voz)" } },
+        { "configured class is the default one in other case", whatsIn(), configured("tfrmvocel"),
+            { pedivo + "Phone1::11987654321||RECEBIDA", tivorNumber + "11987654321",
+                tivorOrigin + "WHATSAPP - (Voz)", vocel + "11987654321:WHATSAPP - (Voz)" } },
+        { "registration: no call, Pedivo skipped", registration, configured("TMeuApp"),
+            { tivorNumber + "CADASTRO", vocel + "CADASTRO:", mine + "CADASTRO" } },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,7 +97,7 @@ TEST(Delivery, TargetsNotRunningAreSkipped)
     test::RecordingTargets targets;
     targets.run("TMeuApp", "Meu App");
     deliverCall(whatsIn(), configured("TMeuApp"), targets);
-    EXPECT_EQ(targets.sent, QStringList{mine + "11987654321:WHATSAPP - (Voz)"});
+    EXPECT_EQ(targets.sent, QStringList { mine + "11987654321:WHATSAPP - (Voz)" });
 }
 
 TEST(Delivery, ExampleFollowsTheOriginSwitch)

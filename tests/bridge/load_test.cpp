@@ -11,7 +11,7 @@ using namespace tivor::test;
 
 namespace {
 
-const char *const kOrigins[] = {"WHATSAPP", "TELEGRAM", "MESSENGER", "FACEBOOK", ""};
+const char *const kOrigins[] = { "WHATSAPP", "TELEGRAM", "MESSENGER", "FACEBOOK", "" };
 
 // Call i: its own device, number and origin, so a delivery shows whether
 // its parts belong together.
@@ -37,7 +37,7 @@ qint64 residentKiB()
     return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
 
-class LoadTest : public CelvoxFixture {};
+class LoadTest : public CelvoxFixture { };
 
 TEST_F(LoadTest, ThousandIdleConnections)
 {
@@ -55,10 +55,11 @@ TEST_F(LoadTest, ThousandIdleConnections)
     for (int i = 0; i < kPhones; ++i) {
         phones.push_back(std::make_unique<Phone>(port()));
         QObject::connect(phones.back()->socket.get(), &QTcpSocket::disconnected,
-                         [&, i] { closedAt[i] = clock.elapsed(); });
+            [&, i] { closedAt[i] = clock.elapsed(); });
     }
-    ASSERT_TRUE(waitUntil([&] { return std::all_of(phones.begin(), phones.end(), [](auto &p) { return p->closed; }); },
-                          20'000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(phones.begin(), phones.end(), [](auto &p) { return p->closed; }); },
+        20'000));
     const qint64 refused = form->server().refusedCount();
     // The first accepted connection's turn ends 350 ms after it came in.
     int held = 0;
@@ -114,8 +115,9 @@ TEST_F(LoadTest, HundredCallsAtOnceAreDeliveredWhole)
         phones.push_back(std::make_unique<Phone>(port()));
     for (int i = 0; i < 100; ++i)
         phones[i]->sendLine(callLine(i));
-    ASSERT_TRUE(waitUntil([&] { return std::all_of(phones.begin(), phones.end(), [](auto &p) { return p->closed; }); },
-                          10'000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(phones.begin(), phones.end(), [](auto &p) { return p->closed; }); },
+        10'000));
     pump(400); // the last delivery
     ASSERT_FALSE(targets.sent.isEmpty());
     // Those over 64 at a time were refused; the others were each handled.

@@ -71,7 +71,7 @@ TEST_F(PhoneServerTest, LinesThatAreNeitherKeepTheConnectionForTheNextTurn)
     pump(50);
     fakeClock.advance(300);
     phone->sendLine("??358||");
-    ASSERT_TRUE(settle([&] { return form->MemoLog() == QStringList{"IMEI: 358"}; }));
+    ASSERT_TRUE(settle([&] { return form->MemoLog() == QStringList { "IMEI: 358" }; }));
     fakeClock.advance(349);
     EXPECT_TRUE(staysOpen(*phone));
     fakeClock.advance(1);
@@ -80,7 +80,8 @@ TEST_F(PhoneServerTest, LinesThatAreNeitherKeepTheConnectionForTheNextTurn)
 
 TEST_F(PhoneServerTest, EmptyLineAndUnknownContactClose)
 {
-    for (const QByteArray &line : {QByteArray("\n"), QByteArray("  \r\n"), QString("Contato_não_localizado\n").toUtf8()}) {
+    for (const QByteArray &line :
+        { QByteArray("\n"), QByteArray("  \r\n"), QString("Contato_não_localizado\n").toUtf8() }) {
         SCOPED_TRACE(line.toStdString());
         auto phone = accepted();
         phone->send(line);
@@ -138,13 +139,13 @@ TEST_F(PhoneServerTest, MalformedInputClosesAndChangesNothing)
         QByteArray bytes;
         bool rejected;
     } rows[] = {
-        {"70 KiB without a line feed", QByteArray(70 * 1024, 'A'), true},
-        {"a 64 KiB line", "%Phone1=WHATSAPP<<" + QByteArray(64 * 1024, '1') + "\n", true},
-        {"1 MiB of random bytes", random, true},
-        {"NUL inside a call", QByteArray("%Phone1=WHATSAPP<<119\0 87654321\n", 32), true},
-        {"Latin-1 text", "%Phone1=WHATSAPP*<>*ol\xe1<<11987654321\n", true},
-        {"a TLS hello", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n", 12), true},
-        {"an HTTP request", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: scan\r\n\r\n", false},
+        { "70 KiB without a line feed", QByteArray(70 * 1024, 'A'), true },
+        { "a 64 KiB line", "%Phone1=WHATSAPP<<" + QByteArray(64 * 1024, '1') + "\n", true },
+        { "1 MiB of random bytes", random, true },
+        { "NUL inside a call", QByteArray("%Phone1=WHATSAPP<<119\0 87654321\n", 32), true },
+        { "Latin-1 text", "%Phone1=WHATSAPP*<>*ol\xe1<<11987654321\n", true },
+        { "a TLS hello", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n", 12), true },
+        { "an HTTP request", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: scan\r\n\r\n", false },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -155,7 +156,7 @@ TEST_F(PhoneServerTest, MalformedInputClosesAndChangesNothing)
         EXPECT_EQ(form->server().rejectedLineCount() > rejected, row.rejected);
         EXPECT_TRUE(form->MemoLog().isEmpty()) << form->MemoLog().join('|').toStdString();
         EXPECT_FALSE(form->TimerSendCMD().isActive());
-        EXPECT_EQ(form->record(), bridge::CallRecord{});
+        EXPECT_EQ(form->record(), bridge::CallRecord {});
     }
     expectServed();
 }
@@ -202,7 +203,7 @@ TEST_F(PhoneServerTest, LogIsClearedWhenItPasses100Lines)
     phone->sendLine("??101||");
     ASSERT_TRUE(settle([&] { return form->MemoLog().isEmpty(); }));
     phone->sendLine("??102||");
-    ASSERT_TRUE(settle([&] { return form->MemoLog() == QStringList{"IMEI: 102"}; }));
+    ASSERT_TRUE(settle([&] { return form->MemoLog() == QStringList { "IMEI: 102" }; }));
 }
 
 TEST_F(PhoneServerTest, ChangingThePortEndsOpenConnectionsAndServesOnTheNewPort)

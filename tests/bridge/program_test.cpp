@@ -39,10 +39,11 @@ protected:
         ASSERT_TRUE(bus.isRunning());
         ASSERT_TRUE(home.isValid());
         // Targets: Pedivo, Tivorline's master window, the default one and a configured one.
-        serve("TFrmPedivo", "Pedivo", {"--edit", "TEdit"}, "pedivo");
-        serve("TFormTivorPlugInFSK", "FormTivorPlugInFSK", {"--edit", "TEdit", "--edit", "TMaskEdit"}, "tivorline");
-        serve("TfrmVocel", "frmVocel", {"--edit", "TEdit"}, "vocel");
-        serve("TMeuApp", "Meu App", {"--edit", "TListBox", "--edit", "TMemo"}, "meuapp");
+        serve("TFrmPedivo", "Pedivo", { "--edit", "TEdit" }, "pedivo");
+        serve("TFormTivorPlugInFSK", "FormTivorPlugInFSK", { "--edit", "TEdit", "--edit", "TMaskEdit" },
+            "tivorline");
+        serve("TfrmVocel", "frmVocel", { "--edit", "TEdit" }, "vocel");
+        serve("TMeuApp", "Meu App", { "--edit", "TListBox", "--edit", "TMemo" }, "meuapp");
     }
 
     void TearDown() override
@@ -77,7 +78,7 @@ protected:
 
     void serve(const QString &cls, const QString &name, const QStringList &edits, const QString &file)
     {
-        start("tivor-winmsg", QStringList{"serve", "--class", cls, "--name", name} + edits, out(file));
+        start("tivor-winmsg", QStringList { "serve", "--class", cls, "--name", name } + edits, out(file));
         ASSERT_TRUE(waitUntil([&] { return windowBus.FindWindow(cls, name).has_value(); }));
     }
 
@@ -103,14 +104,14 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(binDir() + "/celvox-phone", QStringList{"--to", QString("127.0.0.1:%1").arg(port)} + args);
+        p.start(binDir() + "/celvox-phone", QStringList { "--to", QString("127.0.0.1:%1").arg(port) } + args);
         EXPECT_TRUE(p.waitForFinished(10'000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     PrivateBus bus;
-    WindowBus windowBus{bus.connection(), bus.address()};
+    WindowBus windowBus { bus.connection(), bus.address() };
     QTemporaryDir home;
     quint16 port = 0;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -119,7 +120,7 @@ protected:
 TEST_F(ProgramTest, PhoneCallReachesEveryTargetWindowExactly)
 {
     startCelvox();
-    const QString sent = phone({"call", "--via", "whatsapp", "--in", "11987654321"});
+    const QString sent = phone({ "call", "--via", "whatsapp", "--in", "11987654321" });
     EXPECT_TRUE(sent.startsWith("sent: %Phone1=WHATSAPP<<11987654321\n")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("closed by the server after")) << sent.toStdString();
     ASSERT_TRUE(waitUntil([&] { return printed("meuapp").endsWith('\n'); }, 5000));
@@ -128,13 +129,13 @@ TEST_F(ProgramTest, PhoneCallReachesEveryTargetWindowExactly)
     EXPECT_EQ(printed("pedivo"), "Phone1::11987654321||RECEBIDA\n");
     EXPECT_EQ(printed("meuapp"), "11987654321:WHATSAPP - (Voz)\n");
 
-    phone({"call", "--out", "33334444", "--device", "Moto"});
+    phone({ "call", "--out", "33334444", "--device", "Moto" });
     ASSERT_TRUE(waitUntil([&] { return printed("meuapp").count('\n') == 2; }, 5000));
     EXPECT_EQ(printed("tivorline"), "11987654321\nWHATSAPP - (Voz)\n3333-4444\nCELULAR\n");
     EXPECT_EQ(printed("pedivo"), "Phone1::11987654321||RECEBIDA\nMoto::3333-4444||EFETUADA\n");
 
     // An unknown contact is closed at once and delivers nothing.
-    EXPECT_TRUE(phone({"unknown"}).contains("closed by the server after"));
+    EXPECT_TRUE(phone({ "unknown" }).contains("closed by the server after"));
     pump(500);
     EXPECT_EQ(printed("pedivo").count('\n'), 2);
 }
@@ -142,7 +143,7 @@ TEST_F(ProgramTest, PhoneCallReachesEveryTargetWindowExactly)
 TEST_F(ProgramTest, RegistrationKeepsTheLineOpenUntilThePhoneFallsSilent)
 {
     startCelvox();
-    const QString sent = phone({"register", "--device", "Phone1", "--wait", "3000"});
+    const QString sent = phone({ "register", "--device", "Phone1", "--wait", "3000" });
     EXPECT_TRUE(sent.startsWith("sent: #192.168.0.5$5000*Phone1!9=358123456789012>>CADASTRO\n"));
     const QRegularExpression closed("closed by the server after (\\d+) ms");
     const auto match = closed.match(sent);
@@ -190,19 +191,21 @@ TEST_F(ProgramTest, PhoneSimulatorSendsTheLinesAPhoneSends)
         QStringList args;
         QByteArray sent;
     } rows[] = {
-        {{"call", "--via", "instagram", "--in", "11987654321", "--device", "Moto G"}, "%Moto G=INSTAGRAM<<11987654321\n"},
-        {{"call", "--via", "telegram", "--text", "Pode falar?", "--in", "1133334444", "--imei", "35"},
-         "??35||%Phone1=TELEGRAM*<>*Pode falar?<<1133334444\n"},
-        {{"call", "--via", "Messenger", "--out", "33334444"}, "%Phone1=MESSENGER>>33334444\n"},
-        {{"call", "--out", "33334444"}, "%Phone1=>>33334444\n"},
-        {{"register", "--ip", "10.0.0.9", "--port", "7000", "--android", "13", "--imei", "99", "--no-confirm"},
-         "#10.0.0.9$7000*Phone1!13=99>>\n"},
-        {{"unknown"}, QString("Contato_não_localizado\n").toUtf8()},
-        {{"raw", "%a", "hello"}, "%a\nhello\n"},
+        { { "call", "--via", "instagram", "--in", "11987654321", "--device", "Moto G" },
+            "%Moto G=INSTAGRAM<<11987654321\n" },
+        { { "call", "--via", "telegram", "--text", "Pode falar?", "--in", "1133334444", "--imei", "35" },
+            "??35||%Phone1=TELEGRAM*<>*Pode falar?<<1133334444\n" },
+        { { "call", "--via", "Messenger", "--out", "33334444" }, "%Phone1=MESSENGER>>33334444\n" },
+        { { "call", "--out", "33334444" }, "%Phone1=>>33334444\n" },
+        { { "register", "--ip", "10.0.0.9", "--port", "7000", "--android", "13", "--imei", "99",
+              "--no-confirm" },
+            "#10.0.0.9$7000*Phone1!13=99>>\n" },
+        { { "unknown" }, QString("Contato_não_localizado\n").toUtf8() },
+        { { "raw", "%a", "hello" }, "%a\nhello\n" },
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.args.join(' ').toStdString());
-        const QString printedLines = phone(row.args + QStringList{"--wait", "100"});
+        const QString printedLines = phone(row.args + QStringList { "--wait", "100" });
         EXPECT_TRUE(printedLines.contains("still open after")) << printedLines.toStdString();
         ASSERT_TRUE(server.waitForNewConnection(5000));
         std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
@@ -211,10 +214,10 @@ TEST_F(ProgramTest, PhoneSimulatorSendsTheLinesAPhoneSends)
             got += socket->readAll();
         EXPECT_EQ(got, row.sent);
     }
-    for (const QStringList &bad : {QStringList{"call", "--in", "1", "--out", "2"}, QStringList{"call", "--via", "fax", "--in", "1"},
-                                   QStringList{"dial"}}) {
+    for (const QStringList &bad : { QStringList { "call", "--in", "1", "--out", "2" },
+             QStringList { "call", "--via", "fax", "--in", "1" }, QStringList { "dial" } }) {
         QProcess p;
-        p.start(binDir() + "/celvox-phone", QStringList{"--to", "127.0.0.1:1"} + bad);
+        p.start(binDir() + "/celvox-phone", QStringList { "--to", "127.0.0.1:1" } + bad);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
     }
@@ -226,8 +229,8 @@ TEST_F(ProgramTest, BridgeDeliversOverTheWindowBusServingTheDefaultClassOnce)
     HeadlessDialogs dialogs;
     bridge::BusWindowTargets targets(windowBus);
     ProfileFile(home.filePath("ConfigGlobal.ini")).writeString(u"CELVOX", u"PORTA", u"0");
-    bridge::TfrmCelvox::Services services{&clock, &dialogs, &targets, home.filePath("ConfigGlobal.ini"),
-                                          [] { return QStringLiteral("127.0.0.1"); }};
+    bridge::TfrmCelvox::Services services { &clock, &dialogs, &targets, home.filePath("ConfigGlobal.ini"),
+        [] { return QStringLiteral("127.0.0.1"); } };
     bridge::TfrmCelvox form(services);
     bridge::DeliverySettings same;
     same.classeJan = " TfrmVocel";

@@ -12,7 +12,7 @@ namespace tivor::test {
 class RecordingTargets final : public bridge::WindowTargets {
 public:
     bool setText(const QString &className, const QString &windowName, const QString &childClass,
-                 const QString &text) override
+        const QString &text) override
     {
         const QString window = className + u'/' + windowName;
         if (!running.contains(window.toLower()))

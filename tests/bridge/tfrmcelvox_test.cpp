@@ -45,7 +45,7 @@ TEST_F(TfrmCelvoxTest, MissingSettingsGiveTheDefaultPort)
 {
     bridge::BridgeSettings fresh(dir.filePath("none.ini"));
     EXPECT_EQ(fresh.port(), "2020");
-    EXPECT_EQ(fresh.delivery(), bridge::DeliverySettings{});
+    EXPECT_EQ(fresh.delivery(), bridge::DeliverySettings {});
     EXPECT_TRUE(fresh.delivery().incluiOrigem);
 }
 
@@ -75,7 +75,7 @@ TEST_F(TfrmCelvoxTest, PortTakenShowsTheBoxAndKeepsTheNewPortSaved)
 TEST_F(TfrmCelvoxTest, PortBoxThatIsNotANumberListensOnAFreePort)
 {
     create();
-    for (const char *text : {"abc", "70000", "-1", ""}) {
+    for (const char *text : { "abc", "70000", "-1", "" }) {
         SCOPED_TRACE(text);
         form->setEditPortLocal(text);
         form->MudarPortaClick();
@@ -94,12 +94,13 @@ TEST_F(TfrmCelvoxTest, CallIsDeliveredOnce200msLaterAndTheRecordCleared)
     fakeClock.advance(199);
     EXPECT_TRUE(targets.sent.isEmpty());
     fakeClock.advance(1);
-    EXPECT_EQ(targets.sent, (QStringList{"TFrmPedivo/Pedivo/TEdit: Phone1::11987654321||RECEBIDA",
-                                         "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: 11987654321",
-                                         "TFormTivorPlugInFSK/FormTivorPlugInFSK/TMaskEdit: WHATSAPP - (Voz)",
-                                         "TfrmVocel/frmVocel/TEdit: 11987654321:WHATSAPP - (Voz)"}));
+    EXPECT_EQ(targets.sent,
+        (QStringList { "TFrmPedivo/Pedivo/TEdit: Phone1::11987654321||RECEBIDA",
+            "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: 11987654321",
+            "TFormTivorPlugInFSK/FormTivorPlugInFSK/TMaskEdit: WHATSAPP - (Voz)",
+            "TfrmVocel/frmVocel/TEdit: 11987654321:WHATSAPP - (Voz)" }));
     EXPECT_FALSE(form->TimerSendCMD().isActive());
-    EXPECT_EQ(form->record(), bridge::CallRecord{});
+    EXPECT_EQ(form->record(), bridge::CallRecord {});
     fakeClock.advance(1000);
     EXPECT_EQ(targets.sent.size(), 4);
     // The window keeps showing the call.
@@ -119,17 +120,18 @@ TEST_F(TfrmCelvoxTest, SecondCallWithin200msReplacesTheFirstWhole)
     // The second has no origin of its own: none of the first's is left.
     form->handleLine("%Phone2=<<2133334444");
     fakeClock.advance(50); // 200 ms after the first start
-    EXPECT_EQ(targets.sent, (QStringList{"TFrmPedivo/Pedivo/TEdit: Phone2::2133334444||RECEBIDA",
-                                         "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: 2133334444",
-                                         "TFormTivorPlugInFSK/FormTivorPlugInFSK/TMaskEdit: CELULAR",
-                                         "TfrmVocel/frmVocel/TEdit: 2133334444:CELULAR"}));
+    EXPECT_EQ(targets.sent,
+        (QStringList { "TFrmPedivo/Pedivo/TEdit: Phone2::2133334444||RECEBIDA",
+            "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: 2133334444",
+            "TFormTivorPlugInFSK/FormTivorPlugInFSK/TMaskEdit: CELULAR",
+            "TfrmVocel/frmVocel/TEdit: 2133334444:CELULAR" }));
 }
 
 TEST_F(TfrmCelvoxTest, LinesThatStartNoDeliveryLeaveAPendingCallAlone)
 {
     create();
     form->handleLine("%Phone1=TELEGRAM<<11987654321");
-    for (const char *line : {"%abc", "%Phone9=WHATSAPP", "??999||", "#1.2.3.4$1*X!1=2>>", "hello"})
+    for (const char *line : { "%abc", "%Phone9=WHATSAPP", "??999||", "#1.2.3.4$1*X!1=2>>", "hello" })
         form->handleLine(line);
     fakeClock.advance(200);
     EXPECT_TRUE(targets.sent.contains("TfrmVocel/frmVocel/TEdit: 11987654321:TELEGRAM - (Voz)"));
@@ -151,13 +153,14 @@ TEST_F(TfrmCelvoxTest, RegistrationShowsTheConfirmationOnce)
     ASSERT_EQ(balloons.size(), 1);
     EXPECT_EQ(balloons[0][0].toString(), "Celvox 1.0.2 ");
     EXPECT_EQ(balloons[0][1].toString(),
-              "Parabéns! Suas configurações estão corretas.\rConfira abaixo os dados recebidos.\r\r"
-              "CELULAR...: Phone1\rIMEI............: 358123456789012\rIP................: 192.168.0.5\r"
-              "PORTA.......: 5000\rANDROID..: 9");
+        "Parabéns! Suas configurações estão corretas.\rConfira abaixo os dados recebidos.\r\r"
+        "CELULAR...: Phone1\rIMEI............: 358123456789012\rIP................: 192.168.0.5\r"
+        "PORTA.......: 5000\rANDROID..: 9");
     EXPECT_EQ(balloons[0][2].toInt(), 25'000);
     // The registration's delivery runs the targets with what it holds.
-    EXPECT_EQ(targets.sent, (QStringList{"TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: CADASTRO",
-                                         "TfrmVocel/frmVocel/TEdit: CADASTRO:"}));
+    EXPECT_EQ(targets.sent,
+        (QStringList { "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: CADASTRO",
+            "TfrmVocel/frmVocel/TEdit: CADASTRO:" }));
     EXPECT_FALSE(form->record().CADASTRO);
     fakeClock.advance(1000);
     EXPECT_EQ(balloons.size(), 1);
@@ -207,7 +210,7 @@ TEST_F(TfrmCelvoxTest, SalvarWritesTheDeliverySettingsAndTestarSendsTheExample)
     form->chkIncluiOrigemClick(true);
     EXPECT_EQ(form->EditExemplo(), "11987654321:WHATSAPP");
     form->TestarClick();
-    EXPECT_EQ(targets.sent, QStringList{"TMeuApp/Meu App/TMemo: 11987654321:WHATSAPP"});
+    EXPECT_EQ(targets.sent, QStringList { "TMeuApp/Meu App/TMemo: 11987654321:WHATSAPP" });
     // A wrong target: nothing visible happens.
     d.classeJan = "TNada";
     form->setDelivery(d);

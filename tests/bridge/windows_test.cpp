@@ -60,7 +60,8 @@ TEST_F(CelvoxWindowTest, PagesShowTheCallAndItsOriginPictureAlone)
     EXPECT_EQ(pages.tabText(1), "Configurações ");
     EXPECT_EQ(pages.currentIndex(), 0);
 
-    const char *pictures[] = {"ImageWhats", "ImageFace", "ImageINSTA", "ImageMESSEGER", "ImageTELEGRAM", "ImageCELULAR"};
+    const char *pictures[]
+        = { "ImageWhats", "ImageFace", "ImageINSTA", "ImageMESSEGER", "ImageTELEGRAM", "ImageCELULAR" };
     for (const char *name : pictures)
         EXPECT_FALSE(child<QLabel>(name)->isVisible()) << name;
     EXPECT_EQ(child<QLabel>("labORIGEM")->text(), "...");
@@ -112,7 +113,7 @@ TEST_F(CelvoxWindowTest, SettingsPageFeedsTheModel)
     EXPECT_EQ(ProfileFile(settingsPath()).readString(u"CELVOX", u"EditClasseJan"), "TMeuApp");
     targets.run("TMeuApp", "frmVocel");
     child<QPushButton>("Testar")->click();
-    EXPECT_EQ(targets.sent, QStringList{"TMeuApp/frmVocel/TEdit: 11987654321"});
+    EXPECT_EQ(targets.sent, QStringList { "TMeuApp/frmVocel/TEdit: 11987654321" });
 
     auto *port = child<QLineEdit>("EditPortLocal");
     port->selectAll();
@@ -168,7 +169,7 @@ TEST_F(CelvoxWindowTest, TrayMenuOpensAndEnds)
     QStringList captions;
     for (QAction *action : tray.PopupMenu1().actions())
         captions << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(captions, (QStringList{"Abrir aplicativo", "-", "Finalizar"}));
+    EXPECT_EQ(captions, (QStringList { "Abrir aplicativo", "-", "Finalizar" }));
     QSignalSpy shown(&master, &TFormCelvoxMaster::showMainRequested);
     QSignalSpy quit(&master, &TFormCelvoxMaster::quitRequested);
     tray.PopupMenu1().actions()[0]->trigger();

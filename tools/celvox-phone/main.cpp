@@ -39,12 +39,13 @@ int usage(const QString &why = {})
         std::fprintf(stderr, "celvox-phone: %s\n", qPrintable(why));
     std::fputs("usage: celvox-phone --to HOST:PORT register|call|unknown|raw [options]\n"
                "  register [--ip A] [--port N] [--device D] [--android V] [--imei I] [--no-confirm]\n"
-               "  call (--in NUMBER | --out NUMBER) [--via cellular|whatsapp|telegram|messenger|facebook|instagram]\n"
+               "  call (--in NUMBER | --out NUMBER) [--via "
+               "cellular|whatsapp|telegram|messenger|facebook|instagram]\n"
                "       [--text MESSAGE] [--device D] [--imei I]\n"
                "  unknown                      an unknown contact\n"
                "  raw LINE...                  these lines as they are\n"
                "  --wait MS                    wait this long for the server to close (2000)\n",
-               stderr);
+        stderr);
     return Usage;
 }
 
@@ -53,7 +54,7 @@ std::optional<QString> originOf(const QString &via)
     const QString v = via.toLower();
     if (v == u"cellular")
         return QString();
-    for (const char *name : {"whatsapp", "telegram", "messenger", "facebook", "instagram"})
+    for (const char *name : { "whatsapp", "telegram", "messenger", "facebook", "instagram" })
         if (v == QLatin1StringView(name))
             return v.toUpper();
     return std::nullopt;
@@ -67,9 +68,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const auto opt = [&parser](const char *name, const char *help, const char *value = nullptr) {
         if (value)
-            parser.addOption({QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value)});
+            parser.addOption(
+                { QString::fromLatin1(name), QString::fromLatin1(help), QString::fromLatin1(value) });
         else
-            parser.addOption({QString::fromLatin1(name), QString::fromLatin1(help)});
+            parser.addOption({ QString::fromLatin1(name), QString::fromLatin1(help) });
     };
     opt("to", "The server.", "HOST:PORT");
     opt("ip", "Registration: the phone's address.", "A");
@@ -101,10 +103,13 @@ int main(int argc, char *argv[])
     QStringList lines;
     if (kind == u"register" && args.size() == 1) {
         RegistrationLine r;
-        r.ip = parser.isSet(QStringLiteral("ip")) ? parser.value(QStringLiteral("ip")) : QStringLiteral("192.168.0.5");
-        r.port = parser.isSet(QStringLiteral("port")) ? parser.value(QStringLiteral("port")) : QStringLiteral("5000");
+        r.ip = parser.isSet(QStringLiteral("ip")) ? parser.value(QStringLiteral("ip"))
+                                                  : QStringLiteral("192.168.0.5");
+        r.port = parser.isSet(QStringLiteral("port")) ? parser.value(QStringLiteral("port"))
+                                                      : QStringLiteral("5000");
         r.device = device;
-        r.android = parser.isSet(QStringLiteral("android")) ? parser.value(QStringLiteral("android")) : QStringLiteral("9");
+        r.android = parser.isSet(QStringLiteral("android")) ? parser.value(QStringLiteral("android"))
+                                                            : QStringLiteral("9");
         r.imei = parser.isSet(QStringLiteral("imei")) ? parser.value(QStringLiteral("imei"))
                                                       : QStringLiteral("358123456789012");
         if (parser.isSet(QStringLiteral("no-confirm")))
@@ -135,14 +140,15 @@ int main(int argc, char *argv[])
     } else {
         return usage();
     }
-    const int wait = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 2000;
+    const int wait
+        = parser.isSet(QStringLiteral("wait")) ? parser.value(QStringLiteral("wait")).toInt() : 2000;
 
     QTcpSocket socket;
     QElapsedTimer clock;
     socket.connectToHost(host, static_cast<quint16>(port));
     if (!socket.waitForConnected(5000)) {
         std::fprintf(stderr, "celvox-phone: cannot connect to %s: %s\n", qPrintable(to),
-                     qPrintable(socket.errorString()));
+            qPrintable(socket.errorString()));
         return NoConnection;
     }
     clock.start();

@@ -13,7 +13,8 @@
 namespace tivor::bridge {
 
 CelvoxTray::CelvoxTray(TfrmCelvox &form, TFormCelvoxMaster &master, QObject *parent)
-    : QObject(parent), menu_(new QMenu)
+    : QObject(parent)
+    , menu_(new QMenu)
 {
     menu_->setObjectName(QStringLiteral("PopupMenu1"));
     menu_->addAction(QStringLiteral("Abrir aplicativo"), &master, &TFormCelvoxMaster::abrirClick);

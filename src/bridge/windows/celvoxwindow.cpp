@@ -43,7 +43,9 @@ QPushButton *button(const QString &caption, QWidget *parent)
 
 } // namespace
 
-CelvoxWindow::CelvoxWindow(TfrmCelvox &form, QWidget *parent) : QWidget(parent), form_(form)
+CelvoxWindow::CelvoxWindow(TfrmCelvox &form, QWidget *parent)
+    : QWidget(parent)
+    , form_(form)
 {
     setObjectName(QStringLiteral("TfrmCelvox"));
     setWindowTitle(QStringLiteral("Celvox"));
@@ -86,8 +88,8 @@ QWidget *CelvoxWindow::receivedPage()
     auto *panel = new QGroupBox(page);
     panel->setObjectName(QStringLiteral("PanelOrigem"));
     auto *panelLayout = new QHBoxLayout(panel);
-    for (OriginPicture origin : {OriginPicture::Whats, OriginPicture::Face, OriginPicture::Insta,
-                                 OriginPicture::Messenger, OriginPicture::Telegram, OriginPicture::Celular}) {
+    for (OriginPicture origin : { OriginPicture::Whats, OriginPicture::Face, OriginPicture::Insta,
+             OriginPicture::Messenger, OriginPicture::Telegram, OriginPicture::Celular }) {
         auto *picture = new QLabel(panel);
         picture->setObjectName(originPictureName(origin));
         picture->setPixmap(originPicture(origin));
@@ -158,7 +160,7 @@ QWidget *CelvoxWindow::settingsPage()
     editClasseJan_ = box("EditClasseJan", group);
     editTituloJan_ = box("EditTituloJan", group);
     editClasseEdit_ = box("EditClasseEdit", group);
-    for (QLineEdit *edit : {editClasseJan_, editTituloJan_, editClasseEdit_})
+    for (QLineEdit *edit : { editClasseJan_, editTituloJan_, editClasseEdit_ })
         connect(edit, &QLineEdit::textEdited, this, &CelvoxWindow::takeDelivery);
     chkIncluiOrigem_ = new QCheckBox(
         QStringLiteral("Incluir a origem da chamada junto com o número enviado,  exemplo:"), group);

@@ -16,12 +16,12 @@ constexpr int kBadgeCount = 6;
 const Badge &badge(OriginPicture origin)
 {
     static const Badge badges[kBadgeCount] = {
-        {OriginPicture::Whats, "ImageWhats", QColor(0x2e, 0xa0, 0x4f), "WA"},
-        {OriginPicture::Face, "ImageFace", QColor(0x2d, 0x55, 0xa8), "FB"},
-        {OriginPicture::Insta, "ImageINSTA", QColor(0xc1, 0x3b, 0x84), "IG"},
-        {OriginPicture::Messenger, "ImageMESSEGER", QColor(0x7a, 0x4c, 0xe0), "MS"},
-        {OriginPicture::Telegram, "ImageTELEGRAM", QColor(0x2a, 0x9c, 0xd8), "TG"},
-        {OriginPicture::Celular, "ImageCELULAR", QColor(0x55, 0x5d, 0x66), "CEL"},
+        { OriginPicture::Whats, "ImageWhats", QColor(0x2e, 0xa0, 0x4f), "WA" },
+        { OriginPicture::Face, "ImageFace", QColor(0x2d, 0x55, 0xa8), "FB" },
+        { OriginPicture::Insta, "ImageINSTA", QColor(0xc1, 0x3b, 0x84), "IG" },
+        { OriginPicture::Messenger, "ImageMESSEGER", QColor(0x7a, 0x4c, 0xe0), "MS" },
+        { OriginPicture::Telegram, "ImageTELEGRAM", QColor(0x2a, 0x9c, 0xd8), "TG" },
+        { OriginPicture::Celular, "ImageCELULAR", QColor(0x55, 0x5d, 0x66), "CEL" },
     };
     for (const Badge &b : badges)
         if (b.origin == origin)
