@@ -87,10 +87,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < kAtOnce; ++i)
         next();
     app.exec();
-    const double seconds = clock.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     std::printf("bench_bridge: %d calls from %d phones at a time in %.2f s: %.0f calls handled/s "
                 "(%lld handled, %lld texts delivered); peak resident memory %.1f MiB\n",
-        kCalls, kAtOnce, seconds, handled / seconds, static_cast<long long>(handled),
-        static_cast<long long>(targets.texts), statusKiB("VmHWM") / 1024.0);
+        kCalls, kAtOnce, seconds, static_cast<double>(handled) / seconds, static_cast<long long>(handled),
+        static_cast<long long>(targets.texts), static_cast<double>(statusKiB("VmHWM")) / 1024.0);
     return handled == kCalls ? 0 : 1;
 }

@@ -20,7 +20,7 @@
 namespace tivor::bridge {
 
 // A phone line is at most this long, its line feed included.
-inline constexpr qsizetype kMaxLineBytes = 64 * 1024;
+inline constexpr qsizetype kMaxLineBytes = qsizetype{64} * 1024;
 // The number is the text after its marker, at most this long.
 inline constexpr qsizetype kNumberLength = 30;
 // A call line shorter than this is logged and not delivered.

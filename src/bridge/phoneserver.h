@@ -12,6 +12,8 @@
 // holds a NUL byte closes its connection without reaching the handler.
 #pragma once
 
+#include "phoneline.h"
+
 #include "platform/clock.h"
 
 #include <QHostAddress>
@@ -34,7 +36,7 @@ public:
         int maxConnections = 64;
         int turnWaitMs = 350;
         int lineCompletionMs = 5000;
-        qsizetype maxLineBytes = 64 * 1024;
+        qsizetype maxLineBytes = kMaxLineBytes;
     };
     // Gets one decoded, trimmed line; returns true to keep the connection.
     using Handler = std::function<bool(const QString &line)>;

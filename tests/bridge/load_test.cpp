@@ -111,6 +111,7 @@ TEST_F(LoadTest, HundredCallsAtOnceAreDeliveredWhole)
     int handled = 0;
     QObject::connect(form.get(), &bridge::TfrmCelvox::displayChanged, [&handled] { ++handled; });
     std::vector<std::unique_ptr<Phone>> phones;
+    phones.reserve(100);
     for (int i = 0; i < 100; ++i)
         phones.push_back(std::make_unique<Phone>(port()));
     for (int i = 0; i < 100; ++i)

@@ -139,8 +139,8 @@ TEST_F(PhoneServerTest, MalformedInputClosesAndChangesNothing)
         QByteArray bytes;
         bool rejected;
     } rows[] = {
-        { "70 KiB without a line feed", QByteArray(70 * 1024, 'A'), true },
-        { "a 64 KiB line", "%Phone1=WHATSAPP<<" + QByteArray(64 * 1024, '1') + "\n", true },
+        { "70 KiB without a line feed", QByteArray(bridge::kMaxLineBytes + 6 * 1024, 'A'), true },
+        { "a 64 KiB line", "%Phone1=WHATSAPP<<" + QByteArray(bridge::kMaxLineBytes, '1') + "\n", true },
         { "1 MiB of random bytes", random, true },
         { "NUL inside a call", QByteArray("%Phone1=WHATSAPP<<119\0 87654321\n", 32), true },
         { "Latin-1 text", "%Phone1=WHATSAPP*<>*ol\xe1<<11987654321\n", true },
@@ -177,6 +177,7 @@ TEST_F(PhoneServerTest, FloodOfShortLinesIsServedAndBounded)
 TEST_F(PhoneServerTest, AtMost64ConnectionsTheRestClosedAtOnce)
 {
     std::vector<std::unique_ptr<Phone>> phones;
+    phones.reserve(64);
     for (int i = 0; i < 64; ++i)
         phones.push_back(accepted());
     Phone extra(port());

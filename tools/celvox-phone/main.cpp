@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     if (args.isEmpty() || !portOk || port > 65535)
         return usage();
     const QString host = to.left(colon);
-    const QString kind = args.first();
+    const QString &kind = args.first();
     const QString device = parser.isSet(QStringLiteral("device")) ? parser.value(QStringLiteral("device"))
                                                                   : QStringLiteral("Phone1");
 
