@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/localaddress.h"
 #include "platform/processcontrol.h"
+#include "platform/programinfo.h"
 #include "platform/publishedwindow.h"
 #include "platform/windowbus.h"
 
@@ -29,6 +30,26 @@ using namespace tivor::bridge;
 
 int main(int argc, char *argv[])
 {
+    // Before any window system is needed: the help and the version.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const ProgramHelp help{
+            QStringLiteral("celvox"),
+            {QStringLiteral("celvox")},
+            QStringLiteral("The phone-call bridge: receives the calls a mobile phone's app reports over TCP (port\n"
+                           "2020 by default), shows them and types the number, and its origin, into other\n"
+                           "programs' windows, Tivorline's among them. It runs in the notification area; a\n"
+                           "second start shows the running one's window."),
+            {},
+            QStringLiteral("celvox &"),
+            QStringLiteral("0 ended (or handed over to the running instance), 4 ended by Tivorline or the end of\n"
+                           "the session."),
+        };
+        if (answersHelpOrVersion(arguments, help))
+            return 0;
+    }
     // A log reader that went away must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);

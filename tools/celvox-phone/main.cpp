@@ -11,6 +11,7 @@
 // Common: --wait MS, how long to wait for the server to close (default 2000).
 // Exit status: 0 sent, 1 no connection, 2 bad usage.
 #include "bridge/phoneline.h"
+#include "platform/programinfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,11 +61,40 @@ std::optional<QString> originOf(const QString &via)
     return std::nullopt;
 }
 
+tivor::ProgramHelp programHelp()
+{
+    return {
+        QStringLiteral("celvox-phone"),
+        {QStringLiteral("celvox-phone --to HOST:PORT register [--ip A] [--port N] [--device D] [--android V] "
+                        "[--imei I] [--no-confirm]"),
+         QStringLiteral("celvox-phone --to HOST:PORT call (--in NUMBER | --out NUMBER) "
+                        "[--via cellular|whatsapp|telegram|messenger|facebook|instagram] [--text MESSAGE]"),
+         QStringLiteral("celvox-phone --to HOST:PORT unknown"), QStringLiteral("celvox-phone --to HOST:PORT raw LINE...")},
+        QStringLiteral("Plays the phone app's side of Celvox's server: sends the lines a phone sends for a\n"
+                       "registration, a call received or made, an unknown contact, or any lines as they are, and\n"
+                       "prints what the server answered and when it closed the connection."),
+        {{QStringLiteral("--to HOST:PORT"), QStringLiteral("Celvox's server.")},
+         {QStringLiteral("--in NUMBER"), QStringLiteral("call: a call received from this number.")},
+         {QStringLiteral("--out NUMBER"), QStringLiteral("call: a call made to this number.")},
+         {QStringLiteral("--via SERVICE"), QStringLiteral("call: cellular (the default) or the messaging service.")},
+         {QStringLiteral("--text MESSAGE"), QStringLiteral("call: the message shown with it.")},
+         {QStringLiteral("--ip A, --port N"), QStringLiteral("register: the phone's address and port.")},
+         {QStringLiteral("--device D"), QStringLiteral("The phone's or channel's name.")},
+         {QStringLiteral("--android V, --imei I"), QStringLiteral("register: the Android version and IMEI.")},
+         {QStringLiteral("--no-confirm"), QStringLiteral("register: no confirmation request.")},
+         {QStringLiteral("--wait MS"), QStringLiteral("How long to wait for the server to close (2000).")}},
+        QStringLiteral("celvox-phone --to 127.0.0.1:2020 call --in 11999998888 --via whatsapp"),
+        QStringLiteral("0 sent, 1 no connection, 2 bad usage."),
+    };
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (tivor::answersHelpOrVersion(app.arguments(), programHelp()))
+        return Sent;
     QCommandLineParser parser;
     const auto opt = [&parser](const char *name, const char *help, const char *value = nullptr) {
         if (value)
