@@ -129,14 +129,14 @@ bool AudioFileReader::fill(QString *error)
     ready_.clear();
     readyAt_ = 0;
     const std::size_t ch = static_cast<std::size_t>(channels_);
+    sf_count_t got = 0;
     if (rate_ == kCaptureRate) {
         ready_.resize(kChunk * ch);
-        const sf_count_t got = sf_readf_short(file_, ready_.data(), kChunk);
-        ready_.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * ch);
+        got = std::max<sf_count_t>(sf_readf_short(file_, ready_.data(), kChunk), 0);
+        ready_.resize(static_cast<std::size_t>(got) * ch);
     } else {
         in_.resize(kChunk * ch);
-        const sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_, in_.data(), kChunk), 0);
-        const bool last = got < kChunk;
+        got = std::max<sf_count_t>(sf_readf_float(file_, in_.data(), kChunk), 0);
         if (rate_ == kCaptureRate / 2) {
             out_.resize(static_cast<std::size_t>(2 * got) * ch);
             for (int c = 0; c < channels_; ++c)
@@ -149,7 +149,7 @@ bool AudioFileReader::fill(QString *error)
             out_.resize(static_cast<std::size_t>(std::ceil(got * data.src_ratio) + 64) * ch);
             data.data_out = out_.data();
             data.output_frames = static_cast<long>(out_.size() / ch);
-            data.end_of_input = last;
+            data.end_of_input = got < kChunk;
             if (const int rc = src_process(resampler_, &data); rc != 0) {
                 if (error)
                     *error = path_ + QStringLiteral(": ") + QString::fromLatin1(src_strerror(rc));
@@ -160,7 +160,7 @@ bool AudioFileReader::fill(QString *error)
         ready_.resize(out_.size());
         std::transform(out_.begin(), out_.end(), ready_.begin(), toPcm);
     }
-    if (ready_.size() < kChunk * ch) {
+    if (got < kChunk) {
         // A short read is the end of the file, or an error the library
         // remembers.
         if (sf_error(file_) != SF_ERR_NO_ERROR) {
