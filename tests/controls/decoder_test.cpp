@@ -161,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DtmfRow{"keys_of_40_ms_with_40_ms_gaps", {30, 40, 40, -10, 0, 0}, true},
                       DtmfRow{"twist_plus_4_dB", {30, 70, 70, -10, 4, 0}, true},
                       DtmfRow{"twist_minus_4_dB", {30, 70, 70, -10, -4, 0}, true},
-                      DtmfRow{"offset_3_5_percent_rejected", {30, 70, 70, -10, 0, 0.035}, false}),
+                      DtmfRow{"offset_3_5_percent_rejected", {30, 70, 70, -10, 0, 0.035}, false},
+                      // Each tone at half the pair's peak: -40 and -45 dBFS per tone, 20 dB above the noise.
+                      DtmfRow{"tones_at_minus_40_dBFS", {20, 70, 70, -34, 0, 0}, true},
+                      DtmfRow{"tones_at_minus_45_dBFS", {20, 70, 70, -39, 0, 0}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DtmfOffsets : public ::testing::TestWithParam<DtmfRow> {};

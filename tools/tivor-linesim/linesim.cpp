@@ -301,6 +301,58 @@ Signal chords(double seconds, double peakDb, std::mt19937 &rng)
     return s;
 }
 
+std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const QString &workDir, QString *error)
+{
+    static const char *const portuguese[] = {
+        "Bom dia, aqui fala a central de atendimento, em que posso ajudar?",
+        "O pedido número trinta e dois foi enviado ontem à tarde e deve chegar amanhã cedo.",
+        "Por favor confirme o endereço de entrega, o bairro e o telefone para contato.",
+        "Nove, cinco, oito, sete, dois, zero, um, quatro, seis, três.",
+        "A reunião de quinta-feira foi adiada para a semana que vem, às nove e meia.",
+        "Você pode repetir o número do protocolo? Anotei quatro, quatro, oito, cinco.",
+        "Minha senhora, o técnico chega entre as duas e as seis horas da tarde.",
+        "Obrigado pela paciência, vou transferir a sua ligação agora mesmo.",
+    };
+    static const char *const english[] = {
+        "Good morning, this is the front desk, how can I help you today?",
+        "Your order number thirty two left yesterday afternoon and should arrive early tomorrow.",
+        "Please confirm the delivery address, the zip code and your phone number.",
+        "Nine, five, eight, seven, two, zero, one, four, six, three.",
+        "The Thursday meeting moved to next week at half past nine in the morning.",
+        "Could you repeat the ticket number? I have four, four, eight, five so far.",
+        "The technician will arrive between two and six in the afternoon, madam.",
+        "Thank you for waiting, I am transferring your call right now.",
+    };
+    Signal out;
+    const QString wav = QDir(workDir).filePath(QStringLiteral("talkoff-speech.wav"));
+    std::uniform_real_distribution<double> level(-30, -10);
+    for (int guard = 0; out.size() < samples(seconds) && guard < 100'000; ++guard) {
+        const bool pt = rng() % 2;
+        const char *text = pt ? portuguese[rng() % 8] : english[rng() % 8];
+        QProcess espeak;
+        espeak.start(QStringLiteral("espeak-ng"),
+                     {QStringLiteral("-v"), pt ? QStringLiteral("pt-br") : QStringLiteral("en-us"), QStringLiteral("-s"),
+                      QString::number(110 + rng() % 110), QStringLiteral("-p"), QString::number(10 + rng() % 80),
+                      QStringLiteral("-w"), wav, QString::fromUtf8(text)});
+        if (!espeak.waitForFinished(30'000) || espeak.exitCode() != 0) {
+            if (error)
+                *error = QStringLiteral("espeak-ng: %1").arg(espeak.errorString());
+            return std::nullopt;
+        }
+        const double peak = level(rng);
+        auto sentence = voice(wav, peak, error);
+        if (!sentence)
+            return std::nullopt;
+        // Music under two sentences in three, 6 to 20 dB below the voice.
+        if (rng() % 3 != 0)
+            mixAt(*sentence, chords(sentence->size() / double(kRate), peak - 6 - rng() % 15, rng), 0);
+        mixAt(out, *sentence, out.size() / double(kRate));
+        mixAt(out, silence(0.1 + (rng() % 600) / 1000.0), out.size() / double(kRate));
+    }
+    out.resize(samples(seconds), 0.0f);
+    return out;
+}
+
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
 {
     SF_INFO info{};

@@ -70,6 +70,12 @@ Signal chords(double seconds, double peakDb, std::mt19937 &rng);
 // voice channel and set to a peak level.
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
 
+// Talk-off audio: espeak-ng speaking Portuguese and English sentences at
+// random speed and pitch, each at a random peak level from -30 to -10
+// dBFS, with music under it part of the time, through the voice channel.
+// Empty (with an error) when espeak-ng cannot run.
+std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const QString &workDir, QString *error);
+
 void scaleToPeak(Signal &signal, double peakDb);
 double power(const Signal &signal, std::size_t from = 0, std::size_t to = SIZE_MAX);
 // White noise with the given signal-to-noise ratio against signalPower,
