@@ -32,8 +32,8 @@ int main(int argc, char **argv)
         std::printf("%-10d %12.1f %14.1f  %s\n", choice, d.keys.size() * 60 / minutes, d.callerIds.size() * 60 / minutes,
                     d.keys.substr(0, 40).c_str());
     }
-    // What each test of the DTMF detector buys: the keys it lets through
-    // on the same audio when it alone is left out.
+    // What each test of the DTMF detector buys: the keys let through on
+    // the same audio when it alone is left out, and when it alone is kept.
     std::vector<int16_t> pcm(audio->size());
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<int16_t>(std::clamp(std::lround((*audio)[i] * 32767.0f), -32768L, 32767L));
@@ -41,23 +41,29 @@ int main(int argc, char **argv)
     const struct {
         const char *name;
         bool Checks::*off;
-    } rows[] = {{"all tests", nullptr},
-                {"without group dominance", &Checks::dominance},
-                {"without twist", &Checks::twist},
-                {"without share of power", &Checks::share},
-                {"without frequency check", &Checks::frequency},
-                {"without duration (3 frames)", &Checks::duration},
-                {"without level floor", &Checks::level}};
-    std::printf("%-30s %12s\n", "DTMF detector", "false keys/h");
-    for (const auto &row : rows) {
-        Checks checks;
-        if (row.off)
-            checks.*row.off = false;
+    } rows[] = {{"all tests / none", nullptr},
+                {"group dominance", &Checks::dominance},
+                {"twist", &Checks::twist},
+                {"share of power", &Checks::share},
+                {"frequency within 2.5 %", &Checks::frequency},
+                {"duration (3 frames)", &Checks::duration},
+                {"level floor", &Checks::level}};
+    auto falseKeys = [&](const Checks &checks) {
         tivor::controls::DtmfDetector detector(checks);
         std::size_t keys = 0;
         for (std::size_t at = 0; at < pcm.size(); at += 512)
             keys += detector.process(std::span(pcm).subspan(at, std::min<std::size_t>(512, pcm.size() - at))).size();
-        std::printf("%-30s %12.1f\n", row.name, keys * 60 / minutes);
+        return keys * 60 / minutes;
+    };
+    const Checks none{false, false, false, false, false, false};
+    std::printf("%-30s %14s %14s\n", "DTMF detector, per hour", "without it", "with it alone");
+    for (const auto &row : rows) {
+        Checks without, alone = none;
+        if (row.off) {
+            without.*row.off = false;
+            alone.*row.off = true;
+        }
+        std::printf("%-30s %14.1f %14.1f\n", row.name, falseKeys(without), row.off ? falseKeys(alone) : falseKeys(none));
     }
     return 0;
 }

@@ -109,9 +109,15 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
             low += power_[static_cast<std::size_t>(k)];
     }
     const int searchFrom = low >= kMinLowShare * total ? firstBin : lowEnd + 1;
-    int best = -1;
+    // One pass lists the peaks (a handful); both searches run over them.
+    peaks_.clear();
     for (int k = searchFrom; k < bins - 1; ++k) {
-        if (peakAt(k) && (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)]))
+        if (peakAt(k))
+            peaks_.push_back(k);
+    }
+    int best = -1;
+    for (int k : peaks_) {
+        if (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)])
             best = k;
     }
     if (best < 0)
@@ -119,8 +125,8 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
     Frequencies result;
     result.first = refine(best);
     int second = -1;
-    for (int k = searchFrom; k < bins - 1; ++k) {
-        if (!peakAt(k) || std::abs(k - best) * binHz < kMinSeparationHz)
+    for (int k : peaks_) {
+        if (std::abs(k - best) * binHz < kMinSeparationHz)
             continue;
         if (second < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(second)])
             second = k;
