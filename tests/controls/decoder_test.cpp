@@ -307,6 +307,18 @@ TEST(TalkOff, Speech)
     expectNothingIn(speech, "speech");
 }
 
+// Many voices at random speed, pitch and level (-30 to -10 dBFS), music
+// under most sentences: the longer run is the talk-off benchmark's.
+TEST(TalkOff, SpeechWithMusicAtRandomVoicesAndLevels)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng(29);
+    QString error;
+    const auto audio = speechWithMusic(120, rng, dir.path(), &error);
+    ASSERT_TRUE(audio) << error.toStdString();
+    expectNothingIn(*audio, "speech with music");
+}
+
 } // namespace
 
 namespace {
