@@ -84,10 +84,6 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
     // the first bin above it is a peak when the spectrum falls from there
     // (a click's slow swing).
     const int firstBin = static_cast<int>(std::ceil(kDcHz / binHz));
-    auto peakAt = [&](int k) {
-        return (k == firstBin || power_[static_cast<std::size_t>(k)] >= power_[static_cast<std::size_t>(k - 1)])
-               && power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(k + 1)];
-    };
     // Parabolic interpolation on the log power around a peak bin.
     auto refine = [&](int k) {
         const double a = std::log(power_[static_cast<std::size_t>(k - 1)]);
@@ -109,12 +105,16 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
             low += power_[static_cast<std::size_t>(k)];
     }
     const int searchFrom = low >= kMinLowShare * total ? firstBin : lowEnd + 1;
-    // One pass lists the peaks (a handful); both searches run over them.
-    peaks_.clear();
+    // One pass lists the peaks; both searches run over them. In noise a
+    // third of the bins are peaks, so the list grows without branching.
+    peaks_.resize(static_cast<std::size_t>(bins));
+    std::size_t found = 0;
+    const float *p = power_.data();
     for (int k = searchFrom; k < bins - 1; ++k) {
-        if (peakAt(k))
-            peaks_.push_back(k);
+        peaks_[found] = k;
+        found += static_cast<std::size_t>(((k == firstBin) | (p[k] >= p[k - 1])) & (p[k] > p[k + 1]));
     }
+    peaks_.resize(found);
     int best = -1;
     for (int k : peaks_) {
         if (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)])
