@@ -33,6 +33,54 @@ int main(int argc, char **argv)
         }
         std::printf("   wrong: %d\n", wrong);
     }
+    // Real exchanges' framing and lines: every cell is the share of exact
+    // messages at 12 dB SNR over both input rates and the three buffer
+    // choices (runs / 10 trials each, at least 6).
+    const int shaped = std::max(6, runs / 10);
+    auto shapedCell = [&](FskStandard standard, const FskShape &shape, int *wrong) {
+        int exact = 0, trials = 0;
+        for (int seed = 0; seed < shaped; ++seed) {
+            FskTrial t{standard, FskFormat::Mdmf, 12, -12, shape, seed % 3, seed % 2 ? 8000 : 16000};
+            const TrialResult r = runFskTrial(t, static_cast<unsigned>(1000 + seed));
+            exact += r.exact;
+            *wrong += r.wrong;
+            ++trials;
+        }
+        return 100.0 * exact / trials;
+    };
+    std::printf("\nFSK at 12 dB, %d trials per cell (8 and 16 kHz input, buffers 0-2)\n", shaped);
+    std::printf("%-22s %9s %9s\n", "stop bits", "Bell 202", "V.23");
+    int shapedWrong = 0;
+    for (double stop : {1.0, 1.2, 1.5, 1.6, 1.7, 1.8, 2.0, 2.5, 3.0}) {
+        FskShape shape;
+        shape.stopBits = stop;
+        std::printf("%-22.1f %8.0f%% %8.0f%%\n", stop, shapedCell(FskStandard::Bell202, shape, &shapedWrong),
+                    shapedCell(FskStandard::V23, shape, &shapedWrong));
+    }
+    std::printf("%-22s %9s %9s   (stop 1.8 bits)\n", "rate offset", "Bell 202", "V.23");
+    for (double rate : {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0}) {
+        FskShape shape;
+        shape.stopBits = 1.8;
+        shape.rateOffset = rate / 100;
+        std::printf("%+20.0f %% %8.0f%% %8.0f%%\n", rate, shapedCell(FskStandard::Bell202, shape, &shapedWrong),
+                    shapedCell(FskStandard::V23, shape, &shapedWrong));
+    }
+    std::printf("%-22s %9s %9s   (space tone up to 6 dB weaker; UK: reversal, alert, 96-bit seizure)\n", "uneven V.23",
+                "V.23", "V.23 UK");
+    for (double uneven : {0.0, 0.1, 0.2, 0.3, 0.4}) {
+        FskShape shape;
+        shape.spaceShortBits = uneven;
+        shape.tiltDb = 15 * uneven;
+        shape.stopBits = 1.5;
+        FskShape uk = shape;
+        uk.alert = true;
+        uk.seizureBits = 96;
+        uk.markBits = 55;
+        std::printf("space %.1f bit shorter  %8.0f%% %8.0f%%\n", uneven, shapedCell(FskStandard::V23, shape, &shapedWrong),
+                    shapedCell(FskStandard::V23, uk, &shapedWrong));
+    }
+    std::printf("wrong messages in these rows: %d\n\n", shapedWrong);
+
     std::printf("%-22s", "DTMF 16-key strings");
     for (double snr : {12.0, 9.0, 6.0, 3.0}) {
         int exact = 0;

@@ -29,14 +29,20 @@ struct Biquad {
 
     void run(std::span<const float> in, std::span<float> out) noexcept
     {
-        // Transposed direct form II.
+        // Transposed direct form II. The state lives in locals while the
+        // block runs: out might alias the members, which would make the
+        // compiler store and reload them every sample.
+        const float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+        float s1 = z1, s2 = z2;
         for (std::size_t i = 0; i < in.size(); ++i) {
             const float x = in[i];
-            const float y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
+            const float y = cb0 * x + s1;
+            s1 = cb1 * x - ca1 * y + s2;
+            s2 = cb2 * x - ca2 * y;
             out[i] = y;
         }
+        z1 = s1;
+        z2 = s2;
     }
 
 private:

@@ -18,10 +18,12 @@ bool printable(const std::string &text)
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
 }
 
-// A caller's number: digits, or the one-letter absence codes.
-bool saneNumber(const std::string &text)
+// The one-letter absence codes of MDMF; nothing for anything else.
+std::optional<char> absenceCode(const std::string &value)
 {
-    return allDigits(text) || text == "P" || text == "O";
+    if (value == "P" || value == "O")
+        return value[0];
+    return std::nullopt;
 }
 
 } // namespace
@@ -41,6 +43,11 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
             return std::nullopt;
         id.dateTime.assign(body.begin(), body.begin() + 8);
         id.callerNumber.assign(body.begin() + 8, body.end());
+        // SDMF has no absence field: the code stands in the number's place.
+        if (const auto code = absenceCode(id.callerNumber)) {
+            id.numberAbsent = *code;
+            id.callerNumber.clear();
+        }
     } else if (type == CLASS_MDMF_CALLERID) {
         // Fields: type, length, body; a field running past the end spoils
         // the message.
@@ -58,9 +65,15 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
             case MCLASS_DATETIME: id.dateTime = value; break;
             case MCLASS_CALLER_NUMBER: id.callerNumber = value; break;
             case MCLASS_DIALED_NUMBER: id.calledNumber = value; break;
-            case MCLASS_ABSENCE1: if (id.callerNumber.empty()) id.callerNumber = value; break;
             case MCLASS_CALLER_NAME: id.name = value; break;
-            case MCLASS_ABSENCE2: if (id.name.empty()) id.name = value; break;
+            case MCLASS_ABSENCE1:
+            case MCLASS_ABSENCE2: {
+                const auto code = absenceCode(value);
+                if (!code)
+                    return std::nullopt;
+                (field == MCLASS_ABSENCE1 ? id.numberAbsent : id.nameAbsent) = *code;
+                break;
+            }
             default: break;
             }
             pos += 2 + fieldLength;
@@ -70,11 +83,21 @@ std::optional<CallerId> parseCallerIdMessage(std::span<const uint8_t> message)
     }
     if (!id.dateTime.empty() && (id.dateTime.size() != 8 || !allDigits(id.dateTime)))
         return std::nullopt;
-    if (!saneNumber(id.callerNumber) || (!id.calledNumber.empty() && !allDigits(id.calledNumber)))
+    // A number or its reason for absence; a message with both is garbled.
+    if (id.numberAbsent ? !id.callerNumber.empty() : !allDigits(id.callerNumber))
+        return std::nullopt;
+    if (id.nameAbsent && !id.name.empty())
+        return std::nullopt;
+    if (!id.calledNumber.empty() && !allDigits(id.calledNumber))
         return std::nullopt;
     if (!printable(id.name))
         return std::nullopt;
     return id;
+}
+
+const char *absenceReason(char code)
+{
+    return code == 'P' ? "private" : code == 'O' ? "out of area" : "";
 }
 
 std::vector<CallerId> CallerIdDetector::process(std::span<const int16_t> block, float levelDb,

@@ -20,7 +20,15 @@ struct CallerId {
     std::string callerNumber;
     std::string calledNumber;
     std::string dateTime; // MMDDhhmm
+    // Why the number or the name is absent: 'P' private, 'O' out of area,
+    // 0 when it is given or no reason came. The absence codes are never
+    // the number or the name themselves.
+    char numberAbsent = 0;
+    char nameAbsent = 0;
 };
+
+// "private", "out of area", or empty for any other code.
+const char *absenceReason(char code);
 
 // Reads one whole message (type, length, fields, without the checksum);
 // nothing when it is not a sane caller-ID message.

@@ -20,22 +20,27 @@ double besselI0(double x)
 
 } // namespace
 
-Decimator::Decimator()
+std::array<float, 32> halfBandOddTaps()
 {
     // Half-band: h[n] = sinc(n / 2) / 2, windowed; odd offsets only.
+    constexpr int pairs = Decimator::kPairs;
     constexpr double beta = 8.0;
-    const double centre = (kTaps - 1) / 2.0;
-    for (int k = 0; k < kPairs; ++k) {
+    const double centre = (Decimator::kTaps - 1) / 2.0;
+    std::array<float, 32> taps{};
+    static_assert(taps.size() == 2 * pairs);
+    for (int k = 0; k < pairs; ++k) {
         const int offset = 2 * k + 1;
         const double sinc = std::sin(std::numbers::pi * offset / 2) / (std::numbers::pi * offset);
         const double r = offset / centre;
         const double window = besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta);
         const float tap = static_cast<float>(sinc * window);
-        // Laid out over the odd-phase window, oldest first.
-        taps_[static_cast<std::size_t>(kPairs - 1 - k)] = tap;
-        taps_[static_cast<std::size_t>(kPairs + k)] = tap;
+        taps[static_cast<std::size_t>(pairs - 1 - k)] = tap;
+        taps[static_cast<std::size_t>(pairs + k)] = tap;
     }
+    return taps;
 }
+
+Decimator::Decimator() = default;
 
 void Decimator::reset() noexcept
 {

@@ -12,6 +12,12 @@
 
 namespace tivor::controls {
 
+// The half-band filter's non-zero taps at odd offsets from its centre, laid
+// out over a window of 2 x 16 samples of one phase, oldest first (the
+// centre tap, 0.5, falls between the window's two middle samples). The
+// decimator and the interpolator share it, so both pass the same band.
+std::array<float, 32> halfBandOddTaps();
+
 class Decimator {
 public:
     static constexpr int kPairs = 16;            // non-zero tap pairs
@@ -30,7 +36,7 @@ private:
     // second sample of each input pair, the centre on the first. Each
     // phase keeps its last samples twice over, so a window is contiguous.
     static constexpr int kSpan = 2 * kPairs; // samples of one phase in a window
-    std::array<float, kSpan> taps_{};        // over the tapped window, oldest first
+    std::array<float, kSpan> taps_ = halfBandOddTaps();
     std::array<float, 2 * kSpan> tapped_{};
     std::array<float, 2 * kSpan> centre_{};
     int at_ = 0;

@@ -17,11 +17,13 @@ constexpr double kDominanceDb = 8.0;     // over the next tone of the group
 constexpr double kTwistDb = 6.0;         // either way
 constexpr double kShareOfPower = 0.45;   // of the frame's power in the two tones
 constexpr double kMaxDeviation = 0.025;  // of the nominal frequency
-constexpr double kMinTonePower = 2.0e4;  // per sample: a tone of about -45 dBFS peak
+constexpr double kMinTonePower = 5.0e3;  // per sample: a tone of about -50 dBFS peak
 
 } // namespace
 
-DtmfDetector::DtmfDetector()
+DtmfDetector::DtmfDetector() : DtmfDetector(Checks{}) {}
+
+DtmfDetector::DtmfDetector(Checks checks) : checks_(checks)
 {
     for (std::size_t i = 0; i < kFrequencies.size(); ++i) {
         const double w = 2 * std::numbers::pi * kFrequencies[i] / kRate;
@@ -75,14 +77,16 @@ char DtmfDetector::classify(const Frame &frame) noexcept
     const double framePower = frame.energy / kFrame;
     const double dominance = std::pow(10.0, kDominanceDb / 10);
     const double twist = std::pow(10.0, kTwistDb / 10);
-    if (r < kMinTonePower || c < kMinTonePower)
+    if (checks_.level && (r < kMinTonePower || c < kMinTonePower))
         return 0;
-    if (r < dominance * power[rowNext] || c < dominance * power[colNext])
+    if (checks_.dominance && (r < dominance * power[rowNext] || c < dominance * power[colNext]))
         return 0;
-    if (c > twist * r || r > twist * c)
+    if (checks_.twist && (c > twist * r || r > twist * c))
         return 0;
-    if (r + c < kShareOfPower * framePower)
+    if (checks_.share && r + c < kShareOfPower * framePower)
         return 0;
+    if (!checks_.frequency)
+        return kKeys[row][col - 4];
     if (!haveLast)
         return 0;
     // The phase each tone advanced over one hop tells its true frequency.
@@ -112,7 +116,7 @@ void DtmfDetector::onFrame(char key) noexcept
     }
     if (++quiet_ >= kQuietToRelease)
         reported_ = 0;
-    if (key && run_ >= kRunToReport && reported_ == 0) {
+    if (key && run_ >= (checks_.duration ? kRunToReport : 1) && reported_ == 0) {
         keys_ += key;
         reported_ = key;
         quiet_ = 0;

@@ -25,7 +25,19 @@ public:
     static constexpr int kFrame = 102;
     static constexpr int kHop = 51;
 
+    // The tests a frame must pass; all on in the product. The talk-off
+    // benchmark turns them off one at a time to show what each one buys.
+    struct Checks {
+        bool dominance = true;  // each tone clear of the others of its group
+        bool twist = true;      // the two tones within +-6 dB
+        bool share = true;      // the pair carries most of the frame's power
+        bool frequency = true;  // each tone within 2.5 % of nominal
+        bool duration = true;   // three frames in a row (one frame is enough without it)
+        bool level = true;      // loud enough
+    };
+
     DtmfDetector();
+    explicit DtmfDetector(Checks checks);
 
     // The keys completed in this block, in order.
     std::string process(std::span<const int16_t> block) noexcept;
@@ -40,6 +52,7 @@ private:
     char classify(const Frame &frame) noexcept;
     void onFrame(char key) noexcept;
 
+    Checks checks_;
     std::array<float, 8> coeff_{};
     std::array<std::complex<float>, 8> turn_{}; // e^{-j w}
     std::array<Frame, 2> frames_;               // two frames overlap by half

@@ -1,5 +1,6 @@
 #include "fskreceiver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,6 +11,16 @@ namespace {
 constexpr float kEdge = 0.8333f;
 // Mark bits allowed between the bytes of one message.
 constexpr int kMaxGap = 20;
+// Falling edges count as two bits apart within 20 % of nominal: an edge
+// read at 8 kHz jitters by up to half a sample (7 % of a bit), and the
+// window must hold all of that jitter or the average is pulled to one side.
+constexpr double kRateTolerance = 0.20;
+// How far an edge inside a character may lie from a bit boundary and still
+// pull the character's timing, and how much of the way it pulls.
+constexpr double kResyncWindow = 0.35;
+constexpr double kResyncGain = 0.5;
+// A falling edge reads at most a quarter bit late or early.
+constexpr double kMaxSkew = 0.25;
 
 bool knownType(uint8_t type)
 {
@@ -79,85 +90,118 @@ std::vector<std::vector<uint8_t>> FskReceiver::process(std::span<const int16_t> 
         soft_[i] = (mark - space) / (mark + space + 1.0f);
     }
     for (const float soft : soft_) {
-
-        // The bit clock: phase_ runs from 0 (a bit's edge) to 1.
-        const double before = phase_;
-        phase_ += kBitStep;
-        if (soft * lastSoft_ < 0) {
-            // A transition, t of the way between the two samples.
-            const double t = lastSoft_ / (lastSoft_ - soft);
-            if (soft < 0 && sinceTransition_ > kIdleBits && bitIndex_ < 0) {
-                // After a long idle a start bit's edge sets the clock.
-                phase_ = (1.0 - t) * kBitStep;
-                edges_ = 0;
-            } else {
-                // The sender's clock runs steadily: every edge pulls a
-                // little, the first ones more, so one noisy edge cannot
-                // move it far.
-                double at = before + t * kBitStep; // clock phase of the edge, ideally 0 or 1
-                if (at >= 0.5)
-                    at -= 1.0;
-                const double gain = edges_ < 8 ? 0.3 : 0.06;
-                phase_ -= gain * at;
-                ++edges_;
+        // Edges are found on the soft bits smoothed over three samples
+        // (one sample late), which steadies them in noise.
+        const float smooth = 0.25f * (soft + lastSoft2_) + 0.5f * lastSoft_;
+        if (smooth * lastSmooth_ < 0) {
+            // A transition, t of the way from the last sample to this one.
+            const double t = lastSmooth_ / (lastSmooth_ - smooth);
+            onEdge(now_ - 2 + t, smooth < 0);
+        }
+        lastSmooth_ = smooth;
+        lastSoft2_ = lastSoft_;
+        if (inCharacter_) {
+            // The correlator reads a bit best when its window just covers
+            // it: half a window after the edge's crossing, plus whole bits.
+            const double due = start_ - kNominalBit / 2 + (bitIndex_ + 1) * bit_;
+            if (now_ >= due) {
+                const double back = now_ - due; // 0 to 1 sample ago
+                const double value = soft - back * (soft - lastSoft_);
+                readBit(value > 0 ? 1 : 0);
             }
-            sinceTransition_ = 0;
+        } else if (inMessage_ && now_ - idleFrom_ > kMaxGap * bit_) {
+            resetMessage();
         }
-        // A bit is read when the clock passes its centre, from the soft
-        // value interpolated at that instant.
-        if (before < 0.5 && phase_ >= 0.5) {
-            const double back = (phase_ - 0.5) / kBitStep; // samples since the centre
-            const float value = static_cast<float>(soft - back * (soft - lastSoft_));
-            ++sinceTransition_;
-            onBit(value > 0 ? 1 : 0);
-        }
-        if (phase_ >= 1.0)
-            phase_ -= 1.0;
-        else if (phase_ < 0.0)
-            phase_ += 1.0;
         lastSoft_ = soft;
+        now_ += 1;
     }
     return std::move(done_);
 }
 
-void FskReceiver::onBit(int bit) noexcept
+void FskReceiver::onEdge(double at, bool falling) noexcept
 {
-    if (bitIndex_ < 0) {
-        lastBit_ = bit;
-        if (bit) {
-            ++marks_;
-            if (inMessage_ && marks_ > kMaxGap)
-                resetMessage();
+    if (falling) {
+        // Falling edges two bits apart (the seizure's alternation) measure
+        // the bit; the mark and space runs between them measure how much
+        // later a falling edge reads than a rising one.
+        // Inside a message the data's own pairs are left out: a stop bit
+        // plus a fraction of idle would read as a long bit.
+        const double pair = (at - lastFall_) / 2;
+        if (!inMessage_ && pair > kNominalBit * (1 - kRateTolerance) && pair < kNominalBit * (1 + kRateTolerance)
+            && lastRise_ > lastFall_) {
+            bit_ += (pair - bit_) / 16;
+            const double skew = ((at - lastRise_) - (lastRise_ - lastFall_)) / 4;
+            skew_ += (std::clamp(skew, -kMaxSkew * kNominalBit, kMaxSkew * kNominalBit) - skew_) / 16;
+        }
+        lastFall_ = at;
+        if (!inCharacter_) {
+            inCharacter_ = true;
+            start_ = at - skew_;
+            bitIndex_ = 0;
+            shift_ = 0;
             return;
         }
-        bitIndex_ = 0; // the start bit
-        shift_ = 0;
+    } else {
+        lastRise_ = at;
+    }
+    if (inCharacter_ && bitIndex_ > 0) {
+        // An edge between two bits of this character: in noise the start
+        // edge alone places the bits poorly, so each later edge moves the
+        // character's timing a part of the way towards it.
+        const double edge = falling ? at - skew_ : at + skew_;
+        const double bits = (edge - start_) / bit_;
+        const double nearest = std::round(bits);
+        const double off = bits - nearest;
+        if (nearest >= 1 && nearest <= 9 && std::abs(off) < kResyncWindow)
+            start_ += kResyncGain * off * bit_;
+    }
+}
+
+void FskReceiver::readBit(int bit) noexcept
+{
+    if (bitIndex_ == 0) {
+        if (bit) // not confirmed as space half a bit on: noise on the marks
+            inCharacter_ = false;
+        else
+            bitIndex_ = 1;
         return;
     }
-    if (bitIndex_ < 8) {
-        shift_ |= static_cast<uint8_t>(bit << bitIndex_);
+    if (bitIndex_ <= 8) {
+        shift_ |= static_cast<uint8_t>(bit << (bitIndex_ - 1));
         ++bitIndex_;
         return;
     }
     // The stop bit.
-    bitIndex_ = -1;
-    lastBit_ = bit;
-    const int marksBefore = marks_;
-    marks_ = 0;
+    inCharacter_ = false;
+    const double idleBits = std::max(0.0, (start_ - idleFrom_) / bit_);
+    idleFrom_ = start_ + 10 * bit_;
     if (!bit) {
         resetMessage();
+        idleCarry_ = 0;
         return;
     }
+    onCharacter(shift_, idleBits);
+}
+
+void FskReceiver::onCharacter(uint8_t byte, double idleBits) noexcept
+{
     if (inMessage_) {
-        onByte(shift_);
-        return;
+        if (idleBits <= kMaxGap) {
+            onByte(byte);
+            return;
+        }
+        resetMessage();
     }
-    if (marksBefore >= kMinMarks && knownType(shift_)) {
+    idleBits += idleCarry_;
+    if (idleBits >= kMinMarks && knownType(byte)) {
         inMessage_ = true;
-        message_ = {shift_};
-    } else if (shift_ == 0xFF) {
+        message_ = {byte};
+        idleCarry_ = 0;
+    } else if (byte == 0xFF) {
         // Noise read as a start bit amid the marks: still marks.
-        marks_ = marksBefore + 10;
+        idleCarry_ = idleBits + 10;
+    } else {
+        idleCarry_ = 0;
     }
 }
 

@@ -10,7 +10,7 @@ constexpr int64_t kDuplicateWindow = 2 * 8000; // samples
 bool same(const CallerId &a, const CallerId &b)
 {
     return a.name == b.name && a.callerNumber == b.callerNumber && a.calledNumber == b.calledNumber
-           && a.dateTime == b.dateTime;
+           && a.dateTime == b.dateTime && a.numberAbsent == b.numberAbsent && a.nameAbsent == b.nameAbsent;
 }
 
 } // namespace

@@ -84,10 +84,6 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
     // the first bin above it is a peak when the spectrum falls from there
     // (a click's slow swing).
     const int firstBin = static_cast<int>(std::ceil(kDcHz / binHz));
-    auto peakAt = [&](int k) {
-        return (k == firstBin || power_[static_cast<std::size_t>(k)] >= power_[static_cast<std::size_t>(k - 1)])
-               && power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(k + 1)];
-    };
     // Parabolic interpolation on the log power around a peak bin.
     auto refine = [&](int k) {
         const double a = std::log(power_[static_cast<std::size_t>(k - 1)]);
@@ -109,9 +105,19 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
             low += power_[static_cast<std::size_t>(k)];
     }
     const int searchFrom = low >= kMinLowShare * total ? firstBin : lowEnd + 1;
-    int best = -1;
+    // One pass lists the peaks; both searches run over them. In noise a
+    // third of the bins are peaks, so the list grows without branching.
+    peaks_.resize(static_cast<std::size_t>(bins));
+    std::size_t found = 0;
+    const float *p = power_.data();
     for (int k = searchFrom; k < bins - 1; ++k) {
-        if (peakAt(k) && (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)]))
+        peaks_[found] = k;
+        found += static_cast<std::size_t>(((k == firstBin) | (p[k] >= p[k - 1])) & (p[k] > p[k + 1]));
+    }
+    peaks_.resize(found);
+    int best = -1;
+    for (int k : peaks_) {
+        if (best < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(best)])
             best = k;
     }
     if (best < 0)
@@ -119,8 +125,8 @@ Frequencies SpectrumAnalyzer::analyze(std::span<const int16_t> block, float leve
     Frequencies result;
     result.first = refine(best);
     int second = -1;
-    for (int k = searchFrom; k < bins - 1; ++k) {
-        if (!peakAt(k) || std::abs(k - best) * binHz < kMinSeparationHz)
+    for (int k : peaks_) {
+        if (std::abs(k - best) * binHz < kMinSeparationHz)
             continue;
         if (second < 0 || power_[static_cast<std::size_t>(k)] > power_[static_cast<std::size_t>(second)])
             second = k;

@@ -45,6 +45,7 @@ private:
     void *freq_ = nullptr; // fftwf_complex[fftSize_ / 2 + 1]
     std::vector<float> window_;
     std::vector<float> power_;
+    std::vector<int> peaks_; // bins of the current block's local maxima
 };
 
 } // namespace tivor::controls

@@ -67,9 +67,16 @@ void ToneDetector::updateBand(BandState &band, std::span<const int16_t> block) n
     band.filter.run(input_, filtered_);
     for (std::size_t start = 0; start < block.size(); start += kSubBlock) {
         const std::size_t end = std::min(block.size(), start + kSubBlock);
-        double inBand = 0;
-        for (std::size_t i = start; i < end; ++i)
-            inBand += double(filtered_[i]) * filtered_[i];
+        // Four sums side by side: one running sum would wait on itself.
+        float lanes[4] = {0, 0, 0, 0};
+        std::size_t i = start;
+        for (; i + 4 <= end; i += 4) {
+            for (std::size_t j = 0; j < 4; ++j)
+                lanes[j] += filtered_[i + j] * filtered_[i + j];
+        }
+        for (; i < end; ++i)
+            lanes[0] += filtered_[i] * filtered_[i];
+        const double inBand = double(lanes[0] + lanes[1]) + double(lanes[2] + lanes[3]);
         const double total = subPower_[start / kSubBlock];
         const float peak = subPeak_[start / kSubBlock];
         const bool on = total > 0 && inBand / total >= kBandShare && peak >= minAmplitude;

@@ -1,6 +1,7 @@
 #include "virtualcards.h"
 
 #include "decoderfile.h"
+#include "logging.h"
 #include "streamanalyzer.h"
 
 #include "platform/folders.h"
@@ -27,22 +28,23 @@ QString resolve(const QString &path)
 
 class FileInput final : public AudioInput {
 public:
-    FileInput(AudioData audio, bool loop, bool realtime)
-        : audio_(std::move(audio)), loop_(loop), realtime_(realtime)
+    FileInput(std::unique_ptr<AudioFileReader> file, bool loop, bool realtime)
+        : file_(std::move(file)), loop_(loop), realtime_(realtime)
     {
         clock_.start();
     }
-    int channels() const override { return audio_.channels; }
+    int channels() const override { return file_->channels(); }
 
-    int read(int16_t *frames, int maxFrames, QString *) override
+    int read(int16_t *frames, int maxFrames, QString *error) override
     {
-        const auto total = static_cast<qint64>(audio_.frames.size()) / audio_.channels;
-        if (position_ >= total) {
-            if (!loop_ || total == 0)
-                return 0;
-            position_ = 0;
+        int n = file_->read(frames, maxFrames, error);
+        if (n == 0 && loop_) {
+            if (!file_->rewind(error))
+                return -1;
+            n = file_->read(frames, maxFrames, error);
         }
-        const int n = static_cast<int>(std::min<qint64>(maxFrames, total - position_));
+        if (n <= 0)
+            return n;
         if (realtime_) {
             // A real card delivers these frames only once they have played.
             const qint64 due = (delivered_ + n) * 1000 / kCaptureRate;
@@ -52,19 +54,15 @@ public:
             if (interrupted_)
                 return 0;
         }
-        std::memcpy(frames, audio_.frames.data() + position_ * audio_.channels,
-                    static_cast<std::size_t>(n) * static_cast<std::size_t>(audio_.channels) * sizeof(int16_t));
-        position_ += n;
         delivered_ += n;
         return n;
     }
     void interrupt() override { interrupted_ = true; }
 
 private:
-    AudioData audio_;
+    std::unique_ptr<AudioFileReader> file_;
     bool loop_;
     bool realtime_;
-    qint64 position_ = 0;
     qint64 delivered_ = 0;
     QElapsedTimer clock_;
     std::atomic<bool> interrupted_{false};
@@ -138,12 +136,14 @@ std::unique_ptr<AudioInput> VirtualCards::open(const QString &device, int, QStri
     const ProfileDocument doc = ini_.read();
     const QString source = doc.value(device, u"Source").value_or(QString());
     if (source.startsWith(u"file:")) {
-        auto audio = readAudioFile(resolve(source.mid(5)), error);
-        if (!audio)
+        auto file = std::make_unique<AudioFileReader>();
+        if (!file->open(resolve(source.mid(5)), error))
             return nullptr;
+        if (!file->warning().isEmpty())
+            qCWarning(lcControls).noquote() << file->warning();
         const bool loop = parseProfileInteger(doc.value(device, u"Loop").value_or("0")).value_or(0) != 0;
         const bool realtime = parseProfileInteger(doc.value(device, u"Realtime").value_or("1")).value_or(1) != 0;
-        return std::make_unique<FileInput>(std::move(*audio), loop, realtime);
+        return std::make_unique<FileInput>(std::move(file), loop, realtime);
     }
     if (source.startsWith(u"fifo:")) {
         const int channels = parseProfileInteger(doc.value(device, u"Channels").value_or("2")).value_or(2);

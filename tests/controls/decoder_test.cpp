@@ -161,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DtmfRow{"keys_of_40_ms_with_40_ms_gaps", {30, 40, 40, -10, 0, 0}, true},
                       DtmfRow{"twist_plus_4_dB", {30, 70, 70, -10, 4, 0}, true},
                       DtmfRow{"twist_minus_4_dB", {30, 70, 70, -10, -4, 0}, true},
-                      DtmfRow{"offset_3_5_percent_rejected", {30, 70, 70, -10, 0, 0.035}, false}),
+                      DtmfRow{"offset_3_5_percent_rejected", {30, 70, 70, -10, 0, 0.035}, false},
+                      // Each tone at half the pair's peak: -40 and -45 dBFS per tone, 20 dB above the noise.
+                      DtmfRow{"tones_at_minus_40_dBFS", {20, 70, 70, -34, 0, 0}, true},
+                      DtmfRow{"tones_at_minus_45_dBFS", {20, 70, 70, -39, 0, 0}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DtmfOffsets : public ::testing::TestWithParam<DtmfRow> {};
@@ -302,6 +305,18 @@ TEST(TalkOff, Speech)
     }
     EXPECT_GT(speech.size(), static_cast<std::size_t>(120 * kRate));
     expectNothingIn(speech, "speech");
+}
+
+// Many voices at random speed, pitch and level (-30 to -10 dBFS), music
+// under most sentences: the longer run is the talk-off benchmark's.
+TEST(TalkOff, SpeechWithMusicAtRandomVoicesAndLevels)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng(29);
+    QString error;
+    const auto audio = speechWithMusic(120, rng, dir.path(), &error);
+    ASSERT_TRUE(audio) << error.toStdString();
+    expectNothingIn(*audio, "speech with music");
 }
 
 } // namespace

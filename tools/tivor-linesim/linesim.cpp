@@ -99,13 +99,20 @@ Signal dtmf(const QString &digits, int onMs, int offMs, double peakDb, double tw
     return s;
 }
 
-Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb)
+namespace {
+
+// The message bytes with their checksum.
+std::vector<uint8_t> callerIdMessage(adsi_tx_state_t *tx, FskFormat format, const CallerIdData &id)
 {
-    adsi_tx_state_t *tx = adsi_tx_init(nullptr, standard == FskStandard::Bell202 ? ADSI_STANDARD_CLASS
-                                                                                 : ADSI_STANDARD_CLIP);
     uint8_t msg[256];
     int len = 0;
     const QByteArray number = id.number.toLatin1(), name = id.name.toLatin1(), date = id.date.toLatin1();
+    const QByteArray absentNumber = id.absentNumber.toLatin1(), absentName = id.absentName.toLatin1();
+    auto add = [&](uint8_t field, const QByteArray &value) {
+        if (!value.isEmpty())
+            len = adsi_add_field(tx, msg, len, field, reinterpret_cast<const uint8_t *>(value.constData()),
+                                 static_cast<int>(value.size()));
+    };
     if (format == FskFormat::Sdmf) {
         // Type, length, then the date and the number with no field headers.
         const QByteArray body = date + number;
@@ -115,25 +122,112 @@ Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &i
         len = 2 + static_cast<int>(body.size());
     } else {
         len = adsi_add_field(tx, msg, -1, CLASS_MDMF_CALLERID, nullptr, 0);
-        if (!date.isEmpty())
-            len = adsi_add_field(tx, msg, len, MCLASS_DATETIME, reinterpret_cast<const uint8_t *>(date.constData()),
-                                 static_cast<int>(date.size()));
-        if (!number.isEmpty())
-            len = adsi_add_field(tx, msg, len, MCLASS_CALLER_NUMBER,
-                                 reinterpret_cast<const uint8_t *>(number.constData()), static_cast<int>(number.size()));
-        if (!name.isEmpty())
-            len = adsi_add_field(tx, msg, len, MCLASS_CALLER_NAME, reinterpret_cast<const uint8_t *>(name.constData()),
-                                 static_cast<int>(name.size()));
+        add(MCLASS_DATETIME, date);
+        add(MCLASS_CALLER_NUMBER, number);
+        add(MCLASS_ABSENCE1, absentNumber);
+        add(MCLASS_CALLER_NAME, name);
+        add(MCLASS_ABSENCE2, absentName);
+        msg[1] = static_cast<uint8_t>(len - 2); // spandsp's transmitter sets it only when it sends
     }
-    adsi_tx_put_message(tx, msg, len);
+    std::vector<uint8_t> bytes(msg, msg + len);
+    unsigned sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    bytes.push_back(static_cast<uint8_t>(-sum & 0xFF));
+    return bytes;
+}
+
+// Continuous-phase FSK of a bit timeline: runs of one tone with their
+// lengths in bits (fractions allowed).
+Signal modulate(FskStandard standard, const std::vector<std::pair<bool, double>> &runs, const FskShape &shape)
+{
+    const double mark = standard == FskStandard::Bell202 ? 1200 : 1300;
+    const double space = standard == FskStandard::Bell202 ? 2200 : 2100;
+    const double bit = kRate / (1200.0 * (1 + shape.rateOffset)); // samples
+    const double spaceGain = dbToAmplitude(-shape.tiltDb);
+    // Run boundaries in samples; a lone space bit comes out spaceShortBits
+    // shorter than a lone mark bit: each space run loses half of that,
+    // a quarter at each end, to the marks around it.
+    std::vector<std::pair<bool, double>> ends;
+    double at = 0;
+    for (const auto &[isMark, bits] : runs) {
+        at += bits * bit;
+        ends.push_back({isMark, at});
+    }
+    const double shift = shape.spaceShortBits * bit / 4;
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i)
+        ends[i].second += ends[i].first ? shift : -shift;
+    Signal s(static_cast<std::size_t>(std::ceil(at)));
+    double phase = 0;
+    std::size_t run = 0;
+    for (std::size_t n = 0; n < s.size(); ++n) {
+        while (run + 1 < ends.size() && n + 0.5 >= ends[run].second)
+            ++run;
+        const bool isMark = ends[run].first;
+        phase += kTwoPi * (isMark ? mark : space) / kRate;
+        s[n] = static_cast<float>((isMark ? 1.0 : spaceGain) * std::sin(phase));
+    }
+    return s;
+}
+
+Signal shapedCallerId(FskStandard standard, const std::vector<uint8_t> &bytes, const FskShape &shape)
+{
+    std::vector<std::pair<bool, double>> runs;
+    auto put = [&](bool isMark, double bits) {
+        if (!runs.empty() && runs.back().first == isMark)
+            runs.back().second += bits;
+        else
+            runs.push_back({isMark, bits});
+    };
+    for (int i = 0; i < shape.seizureBits; ++i)
+        put(i % 2 != 0, 1);
+    put(true, shape.markBits);
+    for (uint8_t byte : bytes) {
+        put(false, 1);
+        for (int b = 0; b < 8; ++b)
+            put((byte >> b) & 1, 1);
+        put(true, shape.stopBits);
+    }
+    put(true, 4);
+    Signal s = modulate(standard, runs, shape);
+    if (shape.alert) {
+        // The line reversal (a step through the card's coupling), then the
+        // dual-tone alert, 100 ms of 2130 and 2750 Hz, and a pause.
+        Signal lead(static_cast<std::size_t>(0.25 * kRate), 0.0f);
+        for (std::size_t n = 0; n < lead.size(); ++n)
+            lead[n] = n < static_cast<std::size_t>(0.02 * kRate) ? 0.0f : 0.5f;
+        acCouple(lead, 8.0);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(0.1 * kRate); ++n) {
+            const double t = static_cast<double>(n) / kRate;
+            lead[n + static_cast<std::size_t>(0.1 * kRate)] +=
+                static_cast<float>(0.5 * (std::sin(kTwoPi * 2130 * t) + std::sin(kTwoPi * 2750 * t)));
+        }
+        s.insert(s.begin(), lead.begin(), lead.end());
+    }
+    return s;
+}
+
+} // namespace
+
+Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb,
+                   const FskShape &shape)
+{
+    adsi_tx_state_t *tx = adsi_tx_init(nullptr, standard == FskStandard::Bell202 ? ADSI_STANDARD_CLASS
+                                                                                 : ADSI_STANDARD_CLIP);
+    std::vector<uint8_t> bytes = callerIdMessage(tx, format, id);
     Signal s;
-    int16_t buffer[160];
-    for (int guard = 0; guard < 10'000; ++guard) {
-        const int n = adsi_tx(tx, buffer, 160);
-        if (n <= 0)
-            break;
-        for (int i = 0; i < n; ++i)
-            s.push_back(buffer[i] / 32768.0f);
+    if (shape == FskShape{}) {
+        adsi_tx_put_message(tx, bytes.data(), static_cast<int>(bytes.size() - 1)); // it adds the checksum
+        int16_t buffer[160];
+        for (int guard = 0; guard < 10'000; ++guard) {
+            const int n = adsi_tx(tx, buffer, 160);
+            if (n <= 0)
+                break;
+            for (int i = 0; i < n; ++i)
+                s.push_back(buffer[i] / 32768.0f);
+        }
+    } else {
+        s = shapedCallerId(standard, bytes, shape);
     }
     adsi_tx_free(tx);
     scaleToPeak(s, peakDb);
@@ -205,6 +299,58 @@ Signal chords(double seconds, double peakDb, std::mt19937 &rng)
     telephoneBand(s);
     scaleToPeak(s, peakDb);
     return s;
+}
+
+std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const QString &workDir, QString *error)
+{
+    static const char *const portuguese[] = {
+        "Bom dia, aqui fala a central de atendimento, em que posso ajudar?",
+        "O pedido número trinta e dois foi enviado ontem à tarde e deve chegar amanhã cedo.",
+        "Por favor confirme o endereço de entrega, o bairro e o telefone para contato.",
+        "Nove, cinco, oito, sete, dois, zero, um, quatro, seis, três.",
+        "A reunião de quinta-feira foi adiada para a semana que vem, às nove e meia.",
+        "Você pode repetir o número do protocolo? Anotei quatro, quatro, oito, cinco.",
+        "Minha senhora, o técnico chega entre as duas e as seis horas da tarde.",
+        "Obrigado pela paciência, vou transferir a sua ligação agora mesmo.",
+    };
+    static const char *const english[] = {
+        "Good morning, this is the front desk, how can I help you today?",
+        "Your order number thirty two left yesterday afternoon and should arrive early tomorrow.",
+        "Please confirm the delivery address, the zip code and your phone number.",
+        "Nine, five, eight, seven, two, zero, one, four, six, three.",
+        "The Thursday meeting moved to next week at half past nine in the morning.",
+        "Could you repeat the ticket number? I have four, four, eight, five so far.",
+        "The technician will arrive between two and six in the afternoon, madam.",
+        "Thank you for waiting, I am transferring your call right now.",
+    };
+    Signal out;
+    const QString wav = QDir(workDir).filePath(QStringLiteral("talkoff-speech.wav"));
+    std::uniform_real_distribution<double> level(-30, -10);
+    for (int guard = 0; out.size() < samples(seconds) && guard < 100'000; ++guard) {
+        const bool pt = rng() % 2;
+        const char *text = pt ? portuguese[rng() % 8] : english[rng() % 8];
+        QProcess espeak;
+        espeak.start(QStringLiteral("espeak-ng"),
+                     {QStringLiteral("-v"), pt ? QStringLiteral("pt-br") : QStringLiteral("en-us"), QStringLiteral("-s"),
+                      QString::number(110 + rng() % 110), QStringLiteral("-p"), QString::number(10 + rng() % 80),
+                      QStringLiteral("-w"), wav, QString::fromUtf8(text)});
+        if (!espeak.waitForFinished(30'000) || espeak.exitCode() != 0) {
+            if (error)
+                *error = QStringLiteral("espeak-ng: %1").arg(espeak.errorString());
+            return std::nullopt;
+        }
+        const double peak = level(rng);
+        auto sentence = voice(wav, peak, error);
+        if (!sentence)
+            return std::nullopt;
+        // Music under two sentences in three, 6 to 20 dB below the voice.
+        if (rng() % 3 != 0)
+            mixAt(*sentence, chords(sentence->size() / double(kRate), peak - 6 - rng() % 15, rng), 0);
+        mixAt(out, *sentence, out.size() / double(kRate));
+        mixAt(out, silence(0.1 + (rng() % 600) / 1000.0), out.size() / double(kRate));
+    }
+    out.resize(samples(seconds), 0.0f);
+    return out;
 }
 
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
@@ -416,8 +562,17 @@ std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario
         } else if (e.kind == u"fsk") {
             const auto standard = text("standard", "bell202") == u"v23" ? FskStandard::V23 : FskStandard::Bell202;
             const auto format = text("format", "mdmf") == u"sdmf" ? FskFormat::Sdmf : FskFormat::Mdmf;
-            s = fskCallerId(standard, format, {text("number"), text("name"), text("date", "12121550")},
-                            num("level", -12));
+            FskShape shape;
+            shape.stopBits = num("stop", 1.0);
+            shape.rateOffset = num("rate", 0) / 100;
+            shape.spaceShortBits = num("uneven", 0);
+            shape.tiltDb = num("tilt", 0);
+            shape.seizureBits = static_cast<int>(num("seizure", 300));
+            shape.markBits = static_cast<int>(num("marks", 180));
+            shape.alert = num("alert", 0) != 0;
+            s = fskCallerId(standard, format,
+                            {text("number"), text("name"), text("date", "12121550"), text("absent"), text("absentname")},
+                            num("level", -12), shape);
         } else if (e.kind == u"voice") {
             auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error);
             if (!v)

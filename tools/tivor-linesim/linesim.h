@@ -28,6 +28,8 @@ struct CallerIdData {
     QString number;
     QString name;
     QString date; // MMDDhhmm
+    QString absentNumber; // MDMF reason for no number: "P" or "O"
+    QString absentName;   // MDMF reason for no name
 };
 
 Signal silence(double seconds);
@@ -36,7 +38,23 @@ Signal tone(double frequency, double seconds, double peakDb);
 Signal cadence(double frequency, double onMs, double offMs, double seconds, double peakDb);
 Signal dtmf(const QString &digits, int onMs, int offMs, double peakDb, double twistDb = 0,
             double frequencyOffset = 0);
-Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb);
+// What real exchanges and lines do to FSK that a clean transmitter does
+// not: the default is spandsp's own transmitter, untouched.
+struct FskShape {
+    double stopBits = 1.0;      // stop bit plus idle mark after each character, fractions allowed
+    double rateOffset = 0;      // 0.03: 3 % faster than 1200 baud
+    double spaceShortBits = 0;  // a space bit this much shorter than a mark bit (the line's filtering)
+    double tiltDb = 0;          // the space tone this much below the mark tone
+    int seizureBits = 300;      // alternating bits before the marks
+    int markBits = 180;
+    bool alert = false;         // a line reversal and the dual-tone alert first (the UK V.23 sequence)
+    bool operator==(const FskShape &) const = default;
+};
+
+// One caller-ID message; absentNumber / absentName set the absence codes
+// ("P" private, "O" out of area) in MDMF instead of the number or name.
+Signal fskCallerId(FskStandard standard, FskFormat format, const CallerIdData &id, double peakDb,
+                   const FskShape &shape = {});
 // A ring burst: a loud 20-25 Hz wave clipped by the adapter's diodes and
 // AC-coupled by the card (sagging tops, a transient at each edge).
 Signal ring(double seconds, double frequency = 25, double peakDb = -3);
@@ -51,6 +69,12 @@ Signal chords(double seconds, double peakDb, std::mt19937 &rng);
 // A WAV file of speech or music, resampled to 8 kHz, passed through the
 // voice channel and set to a peak level.
 std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
+
+// Talk-off audio: espeak-ng speaking Portuguese and English sentences at
+// random speed and pitch, each at a random peak level from -30 to -10
+// dBFS, with music under it part of the time, through the voice channel.
+// Empty (with an error) when espeak-ng cannot run.
+std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const QString &workDir, QString *error);
 
 void scaleToPeak(Signal &signal, double peakDb);
 double power(const Signal &signal, std::size_t from = 0, std::size_t to = SIZE_MAX);

@@ -1,19 +1,28 @@
 #include "trials.h"
 
 #include "controls/decoderfile.h"
+#include "controls/interpolator.h"
 #include "controls/streamanalyzer.h"
 
 #include <algorithm>
 
 namespace tivor::linesim {
 
-Decoded decode(const Signal &signal, int bufferChoice)
+Decoded decode(const Signal &signal, int bufferChoice, int inputRate)
 {
-    const std::vector<float> up = upsample(signal);
+    auto pcm = [](float x) { return std::clamp(std::lround(x * 32767.0f), -32768L, 32767L); };
+    std::vector<float> up;
+    if (inputRate == controls::kAnalysisRate) {
+        std::vector<float> quantised(signal.size());
+        std::transform(signal.begin(), signal.end(), quantised.begin(), [&](float x) { return pcm(x) / 32767.0f; });
+        up.resize(2 * quantised.size());
+        controls::Interpolator interpolator;
+        interpolator.process(quantised.data(), static_cast<int>(quantised.size()), 1, up.data(), 1);
+    } else {
+        up = upsample(signal);
+    }
     std::vector<int16_t> frames(up.size());
-    std::transform(up.begin(), up.end(), frames.begin(), [](float x) {
-        return static_cast<int16_t>(std::clamp(std::lround(x * 32767.0f), -32768L, 32767L));
-    });
+    std::transform(up.begin(), up.end(), frames.begin(), [&](float x) { return static_cast<int16_t>(pcm(x)); });
     controls::StreamAnalyzer analyzer(1, controls::blockFramesFor(4096 >> bufferChoice));
     controls::registerLineTones(analyzer.line(0).tones());
     Decoded out;
@@ -42,13 +51,20 @@ TrialResult runFskTrial(const FskTrial &trial, unsigned seed)
                   .arg(1 + rng() % 28, 2, 10, QChar(u'0'))
                   .arg(rng() % 24, 2, 10, QChar(u'0'))
                   .arg(rng() % 60, 2, 10, QChar(u'0'));
-    if (trial.format == FskFormat::Mdmf) {
+    if (trial.absent) {
+        id.absentNumber = rng() % 2 ? QStringLiteral("P") : QStringLiteral("O");
+        id.number.clear();
+        if (trial.format == FskFormat::Mdmf)
+            id.absentName = id.absentNumber;
+    } else if (trial.format == FskFormat::Mdmf) {
         const int len = 3 + static_cast<int>(rng() % 13);
         for (int i = 0; i < len; ++i)
             id.name += QChar(u'A' + static_cast<char16_t>(rng() % 26));
     }
     Signal s = silence(0.4);
-    const Signal fsk = fskCallerId(trial.standard, trial.format, id, trial.peakDb);
+    if (trial.absent && trial.format == FskFormat::Sdmf)
+        id.number = id.absentNumber; // SDMF carries the code in the number's place
+    const Signal fsk = fskCallerId(trial.standard, trial.format, id, trial.peakDb, trial.shape);
     const std::size_t start = s.size();
     s.insert(s.end(), fsk.begin(), fsk.end());
     const Signal tail = silence(0.4);
@@ -56,9 +72,13 @@ TrialResult runFskTrial(const FskTrial &trial, unsigned seed)
     addNoise(s, power(s, start, start + fsk.size()), trial.snrDb, rng);
 
     TrialResult result;
-    for (const controls::CallerId &got : decode(s).callerIds) {
-        const bool match = got.callerNumber == id.number.toStdString() && got.name == id.name.toStdString()
-                           && got.dateTime == id.date.toStdString();
+    const std::string number = trial.absent ? std::string() : id.number.toStdString();
+    const char numberAbsent = trial.absent ? id.absentNumber.toLatin1().at(0) : 0;
+    const char nameAbsent = id.absentName.isEmpty() ? 0 : id.absentName.toLatin1().at(0);
+    for (const controls::CallerId &got : decode(s, trial.bufferChoice, trial.inputRate).callerIds) {
+        const bool match = got.callerNumber == number && got.name == id.name.toStdString()
+                           && got.dateTime == id.date.toStdString() && got.numberAbsent == numberAbsent
+                           && got.nameAbsent == nameAbsent;
         if (match && !result.exact)
             result.exact = true;
         else

@@ -20,14 +20,22 @@ struct Decoded {
     std::vector<double> firstFrequencies; // per block
 };
 
-// Runs the decoder of one line over an 8 kHz signal.
-Decoded decode(const Signal &signal, int bufferChoice = 1);
+// Runs the decoder of one line over an 8 kHz signal, delivered to it as a
+// 16 kHz card stream (inputRate 16000: through the simulator's upsampler)
+// or as an 8 kHz file is (inputRate 8000: 16-bit at 8 kHz, through the
+// file reader's interpolator).
+Decoded decode(const Signal &signal, int bufferChoice = 1, int inputRate = 16000);
 
 struct FskTrial {
     FskStandard standard = FskStandard::Bell202;
     FskFormat format = FskFormat::Mdmf;
     double snrDb = 20;
     double peakDb = -12;
+    FskShape shape = {};
+    int bufferChoice = 1;
+    int inputRate = 16000;
+    // Absence codes in place of the number and the name.
+    bool absent = false;
 };
 
 struct TrialResult {
