@@ -110,8 +110,9 @@ TEST_P(AudioFileRates, ToSixteenKilohertzAtLevelWithoutImages)
         const double tone = tonePower(got, row.channels, c, 1000, 16000);
         EXPECT_NEAR(10 * std::log10(tone / (16384.0 * 16384.0 / 2)), 0.0, 0.3) << c;
         const double image = tonePower(got, row.channels, c, row.rate - 1000.0, 16000);
-        if (row.rate < 16000)
+        if (row.rate < 16000) {
             EXPECT_LT(10 * std::log10(image / tone), -50.0) << c;
+        }
     }
 }
 

@@ -28,8 +28,8 @@ struct CallerIdData {
     QString number;
     QString name;
     QString date; // MMDDhhmm
-    QString absentNumber; // MDMF reason for no number: "P" or "O"
-    QString absentName;   // MDMF reason for no name
+    QString absentNumber = {}; // MDMF reason for no number: "P" or "O"
+    QString absentName = {};   // MDMF reason for no name
 };
 
 Signal silence(double seconds);
