@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tivor::linesim {
@@ -476,6 +477,85 @@ bool writeWav(const QString &path, const std::vector<int16_t> &frames, int chann
     return ok;
 }
 
+namespace {
+
+// What each key of an event may hold: a number within a range, or a text
+// (with its longest length, and the characters allowed when not any).
+struct KeyRule {
+    const char *key;
+    double low = 0;
+    double high = 0;
+    int maxText = 0;            // > 0: a text of at most this length
+    const char *allowed = nullptr; // the characters a text may hold
+};
+
+constexpr double kMaxSeconds = 86'400; // one day of audio
+const KeyRule kLevel{"level", -120, 0};
+const KeyRule kSnr{"snr", -20, 120};
+const KeyRule kFreq{"freq", 1, 3999};
+const KeyRule kDur{"dur", 0, kMaxSeconds};
+
+const QMap<QString, QList<KeyRule>> &eventRules()
+{
+    static const QMap<QString, QList<KeyRule>> rules = {
+        {"dialtone", {kFreq, kDur, kLevel, kSnr}},
+        {"ringback", {kFreq, kDur, kLevel, kSnr}},
+        {"busy", {kFreq, kDur, kLevel, kSnr}},
+        {"ring", {{"count", 1, 1000}, {"on", 0.01, 60}, {"off", 0, 600}, kFreq, kLevel, kSnr}},
+        {"dtmf", {{"digits", 0, 0, 1000, "0123456789*#ABCD"}, {"on", 1, 10'000}, {"off", 0, 10'000}, kLevel,
+                  {"twist", -20, 20}, kSnr}},
+        {"dtmfcid", {{"number", 0, 0, 64, "0123456789*#"}, {"on", 1, 10'000}, {"off", 0, 10'000}, kLevel,
+                     {"twist", -20, 20}, kSnr}},
+        {"fsk", {{"standard", 0, 0, 7, nullptr}, {"format", 0, 0, 4, nullptr}, {"number", 0, 0, 64, nullptr},
+                 {"name", 0, 0, 64, nullptr}, {"date", 0, 0, 8, "0123456789"}, {"absent", 0, 0, 1, "PO"},
+                 {"absentname", 0, 0, 1, "PO"}, kLevel, {"stop", 0, 20}, {"rate", -10, 10}, {"uneven", 0, 1},
+                 {"tilt", -20, 20}, {"seizure", 0, 2000}, {"marks", 0, 2000}, {"alert", 0, 1}, kSnr}},
+        {"voice", {{"file", 0, 0, 4096, nullptr}, kLevel, kDur, kSnr}},
+        {"click", {kLevel, kSnr}},
+        {"silence", {kDur, kSnr}},
+    };
+    return rules;
+}
+
+// A finite number within [low, high].
+bool inRange(const QString &text, double low, double high, double *value = nullptr)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < low || v > high)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+// Why an event's key cannot be used, or nothing.
+std::optional<QString> checkKey(const QString &kind, const QString &key, const QString &value)
+{
+    const auto &rules = eventRules()[kind];
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const KeyRule &r) { return key == QLatin1String(r.key); });
+    if (rule == rules.end())
+        return QStringLiteral("%1 has no key \"%2\"").arg(kind, key);
+    if (rule->maxText > 0) {
+        if (value.size() > rule->maxText)
+            return QStringLiteral("%1 takes at most %2 characters").arg(key).arg(rule->maxText);
+        if (rule->allowed && !std::all_of(value.begin(), value.end(), [&](QChar c) {
+                return std::strchr(rule->allowed, c.toLatin1()) != nullptr && c.unicode() < 128 && c != QChar();
+            }))
+            return QStringLiteral("%1 takes only the characters %2").arg(key, QLatin1String(rule->allowed));
+        if (key == u"standard" && value != u"bell202" && value != u"v23")
+            return QStringLiteral("standard is bell202 or v23");
+        if (key == u"format" && value != u"mdmf" && value != u"sdmf")
+            return QStringLiteral("format is mdmf or sdmf");
+        return std::nullopt;
+    }
+    if (!inRange(value, rule->low, rule->high))
+        return QStringLiteral("%1 is a number from %2 to %3, not \"%4\"").arg(key).arg(rule->low).arg(rule->high).arg(value);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Scenario> parseScenario(const QString &text, QString *error)
 {
     Scenario scenario;
@@ -494,14 +574,16 @@ std::optional<Scenario> parseScenario(const QString &text, QString *error)
             continue;
         bool ok = true;
         if (words[0] == u"duration" && words.size() == 2) {
-            scenario.duration = words[1].toDouble(&ok);
+            if (!inRange(words[1], 0, std::numeric_limits<double>::max(), &scenario.duration))
+                return fail(n, QStringLiteral("the duration is a number of seconds, 0 or more"));
         } else if (words[0] == u"seed" && words.size() == 2) {
             scenario.seed = words[1].toUInt(&ok);
         } else if (words[0] == u"noise" && words.size() == 3) {
             const int which = words[1].toInt(&ok);
             if (!ok || (which != 1 && which != 2))
                 return fail(n, QStringLiteral("noise takes line 1 or 2"));
-            scenario.noiseDb[which - 1] = words[2].toDouble(&ok);
+            if (!inRange(words[2], -200, 0, &scenario.noiseDb[which - 1]))
+                return fail(n, QStringLiteral("the noise level is a number of dBFS from -200 to 0"));
         } else {
             if (words.size() < 3)
                 return fail(n, QStringLiteral("expected LINE TIME KIND key=value..."));
@@ -510,14 +592,17 @@ std::optional<Scenario> parseScenario(const QString &text, QString *error)
             e.line = words[0].toInt(&ok);
             if (!ok || (e.line != 1 && e.line != 2))
                 return fail(n, QStringLiteral("the line is 1 or 2"));
-            e.time = words[1].toDouble(&ok);
-            if (!ok || e.time < 0)
-                return fail(n, QStringLiteral("bad time"));
+            if (!inRange(words[1], 0, std::numeric_limits<double>::max(), &e.time))
+                return fail(n, QStringLiteral("the time is a number of seconds, 0 or more"));
             e.kind = words[2];
+            if (!eventRules().contains(e.kind))
+                return fail(n, QStringLiteral("unknown kind \"%1\"").arg(e.kind));
             for (const QString &word : words.mid(3)) {
                 const qsizetype eq = word.indexOf(u'=');
                 if (eq <= 0)
                     return fail(n, QStringLiteral("expected key=value, got \"%1\"").arg(word));
+                if (const auto why = checkKey(e.kind, word.left(eq), word.mid(eq + 1)))
+                    return fail(n, *why);
                 e.params.insert(word.left(eq), word.mid(eq + 1));
             }
             scenario.events.append(e);
@@ -526,6 +611,32 @@ std::optional<Scenario> parseScenario(const QString &text, QString *error)
             return fail(n, QStringLiteral("not a number"));
     }
     return scenario;
+}
+
+double scenarioSeconds(const Scenario &scenario)
+{
+    double end = scenario.duration;
+    for (const Event &e : scenario.events) {
+        const auto num = [&](const char *key, double fallback) {
+            bool ok = false;
+            const double v = e.params.value(QString::fromLatin1(key)).toDouble(&ok);
+            return ok ? v : fallback;
+        };
+        double length = 3; // a caller ID, a click: a few seconds at most
+        if (e.kind == u"dialtone" || e.kind == u"busy")
+            length = num("dur", 3);
+        else if (e.kind == u"ringback")
+            length = num("dur", 10);
+        else if (e.kind == u"silence" || e.kind == u"voice")
+            length = num("dur", 0);
+        else if (e.kind == u"ring")
+            length = num("count", 1) * (num("on", 1) + num("off", 4));
+        else if (e.kind == u"dtmf" || e.kind == u"dtmfcid")
+            length = (e.params.value(QStringLiteral("digits")).size() + e.params.value(QStringLiteral("number")).size() + 2)
+                     * (num("on", 100) + num("off", 100)) / 1000;
+        end = std::max(end, e.time + length);
+    }
+    return end;
 }
 
 std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario, const QString &baseDir,

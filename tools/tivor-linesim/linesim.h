@@ -109,7 +109,11 @@ struct Scenario {
     QList<Event> events;
 };
 
+// Refuses, with the line and the reason, an unknown kind or key and a
+// value out of its range (numbers finite, counts and lengths bounded).
 std::optional<Scenario> parseScenario(const QString &text, QString *error);
+// How long the rendered audio will be, in seconds.
+double scenarioSeconds(const Scenario &scenario);
 // The two lines' 8 kHz signals.
 std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario, const QString &baseDir,
                                                         QString *error);

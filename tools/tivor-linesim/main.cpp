@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <new>
 #include <sys/stat.h>
 
 using namespace tivor::linesim;
@@ -22,21 +23,23 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const tivor::ProgramHelp help{
         QStringLiteral("tivor-linesim"),
-        {QStringLiteral("tivor-linesim SCENARIO OUT.wav|FIFO")},
+        {QStringLiteral("tivor-linesim [--force] SCENARIO OUT.wav|FIFO")},
         QStringLiteral("Renders a scenario of calls on the two lines of a card (dial tone, DTMF, rings, FSK and\n"
                        "DTMF caller IDs, voice, noise) to a 16 kHz stereo WAV file, line 1 right and line 2\n"
                        "left. With OUT a FIFO the audio goes into it in real time, so a virtual sound card\n"
                        "hears it live. The scenario format is described in the README."),
-        {},
+        {{QStringLiteral("--force"), QStringLiteral("Render a scenario longer than 24 hours too.")}},
         QStringLiteral("printf '1 0.5 ring count=1\\n1 2 fsk number=1133334444\\n' >call.txt\n"
                        "tivor-linesim call.txt call.wav"),
-        QStringLiteral("0 done, 1 the scenario or the output cannot be used, 2 bad usage."),
+        QStringLiteral("0 done, 1 the scenario or the output cannot be read or written, 2 bad usage or a\n"
+                       "scenario with an unknown kind or key or a value out of its range."),
     };
     if (tivor::answersHelpOrVersion(app.arguments(), help))
         return 0;
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     if (args.size() != 3) {
-        std::fputs("usage: tivor-linesim SCENARIO OUT.wav|FIFO\n", stderr);
+        std::fputs("usage: tivor-linesim [--force] SCENARIO OUT.wav|FIFO (see --help)\n", stderr);
         return 2;
     }
     QFile file(args[1]);
@@ -45,13 +48,34 @@ int main(int argc, char *argv[])
         return 1;
     }
     QString error;
-    const auto scenario = parseScenario(QString::fromUtf8(file.readAll()), &error);
-    const auto lines = scenario ? renderScenario(*scenario, QFileInfo(args[1]).absolutePath(), &error) : std::nullopt;
+    const auto scenario = parseScenario(QString::fromUtf8(file.read(16 << 20)), &error);
+    if (!scenario) {
+        std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
+        return 2;
+    }
+    constexpr double kDay = 86'400;
+    if (const double seconds = scenarioSeconds(*scenario); seconds > kDay && !force) {
+        std::fprintf(stderr, "tivor-linesim: %s: %.0f s of audio is longer than 24 hours; give --force to render it\n",
+                     qPrintable(args[1]), seconds);
+        return 2;
+    }
+    std::optional<std::pair<Signal, Signal>> lines;
+    try {
+        lines = renderScenario(*scenario, QFileInfo(args[1]).absolutePath(), &error);
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("not enough memory for this much audio");
+    }
     if (!lines) {
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
-    const std::vector<int16_t> frames = stereo16k(lines->first, lines->second);
+    std::vector<int16_t> frames;
+    try {
+        frames = stereo16k(lines->first, lines->second);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "tivor-linesim: %s: not enough memory for this much audio\n", qPrintable(args[1]));
+        return 1;
+    }
 
     struct stat st {};
     const QByteArray out = QFile::encodeName(args[2]);
