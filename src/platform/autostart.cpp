@@ -42,8 +42,20 @@ bool Autostart::setEnabled(bool enabled)
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Exec quotes the path, as the desktop entry format asks for blanks.
-    QString exec = command_;
-    exec.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    // Inside the quotes a backslash, double quote, backquote and dollar
+    // are escaped by a backslash, which the value's own escaping doubles;
+    // a percent sign is doubled.
+    QString exec;
+    for (QChar c : command_) {
+        if (c == u'\\')
+            exec += QStringLiteral("\\\\\\\\");
+        else if (c == u'"' || c == u'`' || c == u'$')
+            exec += QStringLiteral("\\\\") + c;
+        else if (c == u'%')
+            exec += QStringLiteral("%%");
+        else
+            exec += c;
+    }
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"

@@ -61,6 +61,12 @@ void terminateSelf()
     ::_exit(kSelfTerminateExitCode);
 }
 
+bool restartsThroughServiceManager(const QProcessEnvironment &environment)
+{
+    return environment.contains(QStringLiteral("INVOCATION_ID"))
+           && environment.value(QString::fromLatin1(kServiceUnitVariable)) == u"1";
+}
+
 void KillProgram(const QString &className, const QString &windowName)
 {
     KillProgram(WindowBus::session(), className, windowName);

@@ -9,10 +9,13 @@
 //   the main thread, the same path as the desktop's quit request; so is
 //   the loss of the session bus the program was started on (the session
 //   ended without a signal reaching the program).
+// - restartsThroughServiceManager() tells whether a restart is left to the
+//   service unit that started this process.
 #pragma once
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QProcessEnvironment>
 
 #include <functional>
 
@@ -32,6 +35,13 @@ void addFlushHook(QObject *owner, FlushHook hook);
 void runFlushHooks();
 
 [[noreturn]] void terminateSelf();
+
+// Set by the program's own service unit, whose Restart= starts it again.
+// INVOCATION_ID alone is no sign of that: a desktop session run by the
+// service manager starts its autostart entries and terminals as units
+// that never restart anything.
+inline constexpr char kServiceUnitVariable[] = "TIVORLINE_SERVICE";
+bool restartsThroughServiceManager(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 void KillProgram(const QString &className, const QString &windowName);
 void KillProgram(const WindowBus &bus, const QString &className, const QString &windowName);

@@ -49,7 +49,7 @@ constexpr int kRestartByServiceManager = 75;
 // instance finds no running one to end.
 void restartProgram(PublishedWindow &master)
 {
-    if (qEnvironmentVariableIsSet("INVOCATION_ID")) {
+    if (restartsThroughServiceManager()) {
         QCoreApplication::exit(kRestartByServiceManager);
         return;
     }

@@ -153,6 +153,9 @@ TEST_F(Links, OnlyATrustedSenderRedirectsALine)
     ASSERT_EQ(links.link(1).a4Remote_Port(), 6511);
     const QString stranger = "203.0.113.9";
     network.inject(repeater::dataFrame("L1_HANDSHAKE_I127.0.0.1P7777"), 3821, stranger);
+    // A call frame chooses the peer of a link that is down: anyone may
+    // take the link down first.
+    network.inject(repeater::finishFrame(), 3821, stranger);
     network.inject(repeater::callFrame("203.0.113.9", 7778, false), 3821, stranger);
     for (int i = 0; i < 10; ++i) {
         network.deliverPending();

@@ -45,4 +45,33 @@ TEST(AutostartTest, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder)
         qputenv("XDG_CONFIG_HOME", saved);
 }
 
+// The program's path as the desktop reads it back from Exec: quoted,
+// with the characters the format gives a meaning escaped.
+TEST(AutostartTest, ThePathIsEscapedAsTheDesktopEntryFormatAsks)
+{
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const struct {
+        const char *path;
+        const char *exec;
+    } rows[] = {
+        {"/usr/bin/tivorline", R"(Exec="/usr/bin/tivorline")"},
+        {"/home/ana/R$ 100%/tivorline", R"(Exec="/home/ana/R\\$ 100%%/tivorline")"},
+        {"/opt/\"a\"`b`/tivorline", R"(Exec="/opt/\\"a\\"\\`b\\`/tivorline")"},
+        {"/opt/a\\b/tivorline", R"(Exec="/opt/a\\\\b/tivorline")"},
+    };
+    for (const auto &row : rows) {
+        Autostart autostart("tivorline", "Tivorline", "x", QString::fromUtf8(row.path));
+        ASSERT_TRUE(autostart.setEnabled(true));
+        QFile entry(autostart.entryPath());
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(entry.readAll().split('\n').contains(row.exec)) << row.path;
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(Startup, AnUnregisteredControlIsRegisteredAndTheNextStartRuns)
 
 // A card that falls silent: about 31 s after the lines start, the record
 // in FalhaDetector.log and a new instance in place of the old one. Under a
-// service manager the program only writes its record and exits 75. Both
+// service unit the program only writes its record and exits 75. Both
 // programs run side by side, each on a bus of its own.
 TEST_F(Startup, TheWatchdogRestartsAProgramWhoseCardFellSilent)
 {
@@ -167,6 +167,7 @@ TEST_F(Startup, TheWatchdogRestartsAProgramWhoseCardFellSilent)
         serviceEnv.insert(key, env.value(key));
     serviceEnv.insert("TIVORLINE_HOME", serviceHome + "/");
     serviceEnv.insert("INVOCATION_ID", "0123456789abcdef");
+    serviceEnv.insert("TIVORLINE_SERVICE", "1"); // as the package's unit sets it
     QProcess &service = startIn(serviceEnv);
 
     ASSERT_TRUE(restarted.waitForFinished(60'000)) << "no restart";
