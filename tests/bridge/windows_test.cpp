@@ -85,6 +85,21 @@ TEST_F(CelvoxWindowTest, PagesShowTheCallAndItsOriginPictureAlone)
     EXPECT_EQ(box("EditFONE"), "");
 }
 
+TEST_F(CelvoxWindowTest, OriginFromThePhoneIsShownAsPlainText)
+{
+    window->show();
+    // The phone chooses this text: markup in it is shown, not obeyed.
+    const QString origin = "<h1>WHATSAPP</h1>";
+    form->handleLine("%Phone1=" + origin + "<<11987654321");
+    auto *label = child<QLabel>("labORIGEM");
+    ASSERT_EQ(label->text(), origin + " - (Voz)");
+    QLabel plain;
+    plain.setFont(label->font());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(label->text());
+    EXPECT_EQ(label->sizeHint(), plain.sizeHint());
+}
+
 TEST_F(CelvoxWindowTest, SettingsPageFeedsTheModel)
 {
     window->show();
