@@ -85,6 +85,22 @@ TEST_F(CelvoxWindowTest, PagesShowTheCallAndItsOriginPictureAlone)
     EXPECT_EQ(box("EditFONE"), "");
 }
 
+TEST_F(CelvoxWindowTest, EveryCaptionOfBothPages)
+{
+    QStringList labels;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->pixmap().isNull())
+            labels << label->text();
+    for (const char *caption : { "LOG:", "CANAL:", "Canal:", "DDD", "Fone", "DDD + Fone formatado", "Porta TCP:",
+             "IP deste computador:", "Classe da janela", "Título da janela", "Classe da caixa de texto" })
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
+    QStringList buttons;
+    for (const QPushButton *button : window->findChildren<QPushButton *>())
+        buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList { "Limpar", "Mudar porta", "Ok", "Salvar", "Testar" }));
+}
+
 TEST_F(CelvoxWindowTest, OriginFromThePhoneIsShownAsPlainText)
 {
     window->show();
