@@ -215,3 +215,34 @@ TEST_F(CelvoxWindowTest, TrayMenuOpensAndEnds)
 }
 
 } // namespace
+
+namespace {
+
+QStringList bridgeLog;
+
+TEST_F(CelvoxWindowTest, BalloonIsLoggedOnOneLineOfBoundedLength)
+{
+    PublishedWindow published("TFormCelvoxMaster", "CelvoxMaster");
+    TFormCelvoxMaster master(published, fakeClock);
+    CelvoxTray tray(*form, master);
+    bridgeLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QByteArray(context.category) == "tivor.bridge")
+                bridgeLog << message;
+        });
+    // The phone's fields may hold line breaks and be long: they must not
+    // forge log lines nor fill the log.
+    const QString device = "Moto\rcelvox: running, port 1" + QString(60'000, u'x');
+    form->handleLine("#192.168.0.5$5000*" + device + "!9=358123456789012>>CADASTRO");
+    fakeClock.advance(200);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(tray.balloonText().size() > 60'000, true);
+    ASSERT_EQ(bridgeLog.size(), 1);
+    EXPECT_TRUE(bridgeLog[0].contains("Celvox 1.0.2")) << bridgeLog[0].left(80).toStdString();
+    EXPECT_TRUE(bridgeLog[0].contains("Parabéns! Suas configurações estão corretas."));
+    EXPECT_FALSE(bridgeLog[0].contains('\n') || bridgeLog[0].contains('\r'));
+    EXPECT_LE(bridgeLog[0].size(), 1024);
+}
+
+} // namespace
