@@ -2,6 +2,8 @@
 
 #include "logging.h"
 
+#include <utility>
+
 namespace tivor::bridge {
 
 TfrmCelvox::TfrmCelvox(Services services, QObject *parent)
@@ -97,7 +99,10 @@ bool TfrmCelvox::handleLine(const QString &line)
     if (message.display)
         show(*message.display);
     if (message.startsDelivery()) {
-        record_ = message.record;
+        if (message.record.CADASTRO)
+            confirmation_ = message.record;
+        if (message.kind == PhoneMessage::Kind::Call || !record_.isCall())
+            record_ = message.record;
         // Started again while it runs, the timer still fires once, 200 ms
         // after the first start.
         if (!timerSendCMD_->isActive())
@@ -110,9 +115,9 @@ void TfrmCelvox::TimerSendCMDTimer()
 {
     timerSendCMD_->stop();
     deliverCall(record_, delivery_, *services_.targets);
-    if (record_.CADASTRO)
-        emit balloonRequested(confirmationTitle(), confirmationText(record_), kConfirmationTimeoutMs);
     record_ = CallRecord {};
+    if (const std::optional<CallRecord> confirmed = std::exchange(confirmation_, std::nullopt))
+        emit balloonRequested(confirmationTitle(), confirmationText(*confirmed), kConfirmationTimeoutMs);
 }
 
 void TfrmCelvox::appendLog(const QString &entry)

@@ -8,6 +8,9 @@
 // A message that starts a delivery puts its own fields in the record,
 // whole: a second call within the timer's 200 ms replaces the first, and
 // what is delivered is always one message's number with its own origin.
+// A registration does not replace a call waiting for its delivery, and
+// its confirmation is kept apart, so a call and a registration that come
+// within the same 200 ms give both the call and the confirmation.
 #pragma once
 
 #include "bridgesettings.h"
@@ -23,6 +26,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tivor::bridge {
 
@@ -111,6 +115,8 @@ private:
     QString editExemplo_;
 
     CallRecord record_;
+    // The registration whose confirmation the next tick shows.
+    std::optional<CallRecord> confirmation_;
     QString ipLocal_, portLocal_, dddLocal_;
 };
 

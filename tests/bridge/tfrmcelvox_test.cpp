@@ -171,6 +171,35 @@ TEST_F(TfrmCelvoxTest, RegistrationShowsTheConfirmationOnce)
     EXPECT_EQ(targets.sent.size(), 2);
 }
 
+TEST_F(TfrmCelvoxTest, CallAndRegistrationWithin200msGiveTheCallAndTheConfirmation)
+{
+    const QString registration = "#192.168.0.5$5000*Moto!13=358123456789012>>CADASTRO";
+    const QString call = "%Phone1=WHATSAPP<<11987654321";
+    const QStringList callTexts { "TFrmPedivo/Pedivo/TEdit: Phone1::11987654321||RECEBIDA",
+        "TFormTivorPlugInFSK/FormTivorPlugInFSK/TEdit: 11987654321",
+        "TFormTivorPlugInFSK/FormTivorPlugInFSK/TMaskEdit: WHATSAPP - (Voz)",
+        "TfrmVocel/frmVocel/TEdit: 11987654321:WHATSAPP - (Voz)" };
+    create();
+    for (const QStringList &order : { QStringList { registration, call }, QStringList { call, registration } }) {
+        SCOPED_TRACE(order.join(" then ").toStdString());
+        targets.sent.clear();
+        QSignalSpy balloons(form.get(), &TfrmCelvox::balloonRequested);
+        form->handleLine(order[0]);
+        fakeClock.advance(100);
+        form->handleLine(order[1]);
+        fakeClock.advance(100);
+        // The call is delivered whole, never with "CADASTRO" for its number.
+        EXPECT_EQ(targets.sent, callTexts);
+        // The registration is confirmed with its own fields.
+        ASSERT_EQ(balloons.size(), 1);
+        EXPECT_TRUE(balloons[0][1].toString().contains("CELULAR...: Moto\r"));
+        EXPECT_TRUE(balloons[0][1].toString().endsWith("ANDROID..: 13"));
+        fakeClock.advance(1000);
+        EXPECT_EQ(balloons.size(), 1);
+        EXPECT_EQ(targets.sent.size(), 4);
+    }
+}
+
 TEST_F(TfrmCelvoxTest, LimparClearsTheFirstPage)
 {
     create();

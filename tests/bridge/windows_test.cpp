@@ -85,6 +85,37 @@ TEST_F(CelvoxWindowTest, PagesShowTheCallAndItsOriginPictureAlone)
     EXPECT_EQ(box("EditFONE"), "");
 }
 
+TEST_F(CelvoxWindowTest, EveryCaptionOfBothPages)
+{
+    QStringList labels;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->pixmap().isNull())
+            labels << label->text();
+    for (const char *caption : { "LOG:", "CANAL:", "Canal:", "DDD", "Fone", "DDD + Fone formatado", "Porta TCP:",
+             "IP deste computador:", "Classe da janela", "Título da janela", "Classe da caixa de texto" })
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
+    QStringList buttons;
+    for (const QPushButton *button : window->findChildren<QPushButton *>())
+        buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList { "Limpar", "Mudar porta", "Ok", "Salvar", "Testar" }));
+}
+
+TEST_F(CelvoxWindowTest, OriginFromThePhoneIsShownAsPlainText)
+{
+    window->show();
+    // The phone chooses this text: markup in it is shown, not obeyed.
+    const QString origin = "<h1>WHATSAPP</h1>";
+    form->handleLine("%Phone1=" + origin + "<<11987654321");
+    auto *label = child<QLabel>("labORIGEM");
+    ASSERT_EQ(label->text(), origin + " - (Voz)");
+    QLabel plain;
+    plain.setFont(label->font());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(label->text());
+    EXPECT_EQ(label->sizeHint(), plain.sizeHint());
+}
+
 TEST_F(CelvoxWindowTest, SettingsPageFeedsTheModel)
 {
     window->show();
@@ -181,6 +212,37 @@ TEST_F(CelvoxWindowTest, TrayMenuOpensAndEnds)
     fakeClock.advance(200);
     EXPECT_EQ(tray.balloonTitle(), "Celvox 1.0.2 ");
     EXPECT_TRUE(tray.balloonText().startsWith("Parabéns! Suas configurações estão corretas."));
+}
+
+} // namespace
+
+namespace {
+
+QStringList bridgeLog;
+
+TEST_F(CelvoxWindowTest, BalloonIsLoggedOnOneLineOfBoundedLength)
+{
+    PublishedWindow published("TFormCelvoxMaster", "CelvoxMaster");
+    TFormCelvoxMaster master(published, fakeClock);
+    CelvoxTray tray(*form, master);
+    bridgeLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QByteArray(context.category) == "tivor.bridge")
+                bridgeLog << message;
+        });
+    // The phone's fields may hold line breaks and be long: they must not
+    // forge log lines nor fill the log.
+    const QString device = "Moto\rcelvox: running, port 1" + QString(60'000, u'x');
+    form->handleLine("#192.168.0.5$5000*" + device + "!9=358123456789012>>CADASTRO");
+    fakeClock.advance(200);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(tray.balloonText().size() > 60'000, true);
+    ASSERT_EQ(bridgeLog.size(), 1);
+    EXPECT_TRUE(bridgeLog[0].contains("Celvox 1.0.2")) << bridgeLog[0].left(80).toStdString();
+    EXPECT_TRUE(bridgeLog[0].contains("Parabéns! Suas configurações estão corretas."));
+    EXPECT_FALSE(bridgeLog[0].contains('\n') || bridgeLog[0].contains('\r'));
+    EXPECT_LE(bridgeLog[0].size(), 1024);
 }
 
 } // namespace

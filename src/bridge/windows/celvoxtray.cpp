@@ -11,6 +11,25 @@
 #include <QSystemTrayIcon>
 
 namespace tivor::bridge {
+namespace {
+
+// The balloon's fields come from the phone: in the program's log they
+// take one line of bounded length, so they can neither forge log lines
+// nor fill the log.
+QString logLine(QString text)
+{
+    constexpr qsizetype kMaxLogged = 512;
+    for (QChar &c : text)
+        if (c.unicode() < u' ' || c.unicode() == 0x7f)
+            c = u' ';
+    if (text.size() > kMaxLogged) {
+        text.truncate(kMaxLogged);
+        text += QStringLiteral("...");
+    }
+    return text;
+}
+
+} // namespace
 
 CelvoxTray::CelvoxTray(TfrmCelvox &form, TFormCelvoxMaster &master, QObject *parent)
     : QObject(parent)
@@ -49,7 +68,7 @@ void CelvoxTray::showBalloon(const QString &title, const QString &text, int time
 {
     balloonTitle_ = title;
     balloonText_ = text;
-    qCInfo(lcBridge).noquote() << title << QString(text).replace(u'\r', u'\n');
+    qCInfo(lcBridge).noquote() << logLine(title + text);
     if (!icon_)
         return;
     icon_->show();

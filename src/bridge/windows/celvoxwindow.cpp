@@ -101,6 +101,8 @@ QWidget *CelvoxWindow::receivedPage()
     canal->addWidget(new QLabel(QStringLiteral("CANAL:"), panel));
     labORIGEM_ = new QLabel(panel);
     labORIGEM_->setObjectName(QStringLiteral("labORIGEM"));
+    // Its text comes from the phone: shown as it is, never read as markup.
+    labORIGEM_->setTextFormat(Qt::PlainText);
     QFont bold = labORIGEM_->font();
     bold.setBold(true);
     labORIGEM_->setFont(bold);
