@@ -44,8 +44,8 @@ int main(int argc, char *argv[])
                            "second start shows the running one's window."),
             {},
             QStringLiteral("celvox &"),
-            QStringLiteral("0 ended (or handed over to the running instance), 4 ended by Tivorline or the end of\n"
-                           "the session."),
+            QStringLiteral("0 ended (by \"sair\", \"Finalizar\" or the end of the session) or handed over to the\n"
+                           "running instance. Tivorline ends it with SIGKILL."),
         };
         if (answersHelpOrVersion(arguments, help))
             return 0;

@@ -33,10 +33,12 @@ bool isTrustedCommandSource(const QString &source, const ProfileFile &global)
 {
     if (source.isEmpty())
         return true; // the link's own events
-    if (global.readString(u"GLOBAL", u"AcceptCommandsFrom").compare(u"any", Qt::CaseInsensitive) == 0)
-        return true;
+    // Cheapest first: loopback needs neither the settings file nor the
+    // interfaces.
     const QHostAddress from(source);
     if (from.isLoopback())
+        return true;
+    if (global.readString(u"GLOBAL", u"AcceptCommandsFrom").compare(u"any", Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress v4(from.toIPv4Address());
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {

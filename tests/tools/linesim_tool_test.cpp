@@ -13,13 +13,13 @@ using namespace tivor;
 
 namespace {
 
-struct Run {
+struct Rendered {
     int status = -1;
     QString error;
     qint64 wavBytes = -1;
 };
 
-Run linesim(const QByteArray &scenario, const QStringList &extra = {})
+Rendered linesim(const QByteArray &scenario, const QStringList &extra = {})
 {
     QTemporaryDir dir;
     QFile f(dir.filePath("s.txt"));
@@ -28,7 +28,7 @@ Run linesim(const QByteArray &scenario, const QStringList &extra = {})
     f.close();
     QProcess p;
     p.start(test::binDir() + "/tivor-linesim", extra + QStringList{dir.filePath("s.txt"), dir.filePath("out.wav")});
-    Run r;
+    Rendered r;
     if (!p.waitForFinished(20'000)) {
         p.kill();
         p.waitForFinished();
@@ -63,22 +63,22 @@ TEST(LinesimTool, RefusesWhatItCannotRenderWithStatus2)
         {"noise 1 nan\n", "noise"},
     };
     for (const auto &row : rows) {
-        const Run r = linesim(row.scenario);
+        const Rendered r = linesim(row.scenario);
         EXPECT_EQ(r.status, 2) << row.scenario;
         EXPECT_TRUE(r.error.contains(row.says)) << row.scenario << r.error.toStdString();
         EXPECT_EQ(r.wavBytes, -1) << row.scenario; // nothing written
     }
     // 200,000 digits are refused before anything is rendered.
-    const Run many = linesim("1 0 dtmf digits=" + QByteArray(200'000, '5') + "\n");
+    const Rendered many = linesim("1 0 dtmf digits=" + QByteArray(200'000, '5') + "\n");
     EXPECT_EQ(many.status, 2);
 }
 
 TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
 {
-    const Run day = linesim("duration 90000\n");
+    const Rendered day = linesim("duration 90000\n");
     EXPECT_EQ(day.status, 2);
     EXPECT_TRUE(day.error.contains("--force")) << day.error.toStdString();
-    const Run good = linesim("duration 2\n1 0.1 ring count=1 on=0.5\n1 1 dtmf digits=12#\n");
+    const Rendered good = linesim("duration 2\n1 0.1 ring count=1 on=0.5\n1 1 dtmf digits=12#\n");
     EXPECT_EQ(good.status, 0) << good.error.toStdString();
     EXPECT_GT(good.wavBytes, 2 * 16000 * 4); // two seconds of 16 kHz stereo
 }
