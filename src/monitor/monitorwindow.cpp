@@ -393,7 +393,8 @@ QWidget *MonitorWindow::makeRecordingPage()
                             content));
     form->addRow(folderRow);
     form->addRow(optionBox(QStringLiteral("Gravar em modo automático"), s.checkAutoRec, this));
-    form->addRow(optionBox(QStringLiteral("Iniciar a gravação ao retirar o fone do gancho"), s.checkOffHook, this));
+    offHookRecording_ = optionBox(QStringLiteral("Iniciar a gravação ao retirar o fone do gancho"), s.checkOffHook, this);
+    form->addRow(offHookRecording_);
     form->addRow(optionBox(QStringLiteral("Ao iniciar uma chamada, finalizar gravação em curso"), s.checkOffDial, this));
     form->addRow(QStringLiteral("Pausar após (segundos de silêncio)"), spinBox(1, 3600, s.spinPause, this));
     form->addRow(QStringLiteral("Finalizar após (segundos de silêncio)"), spinBox(1, 3600, s.spinStop, this));
@@ -591,6 +592,12 @@ void MonitorWindow::RemoverClick()
 
 void MonitorWindow::showEvent(QShowEvent *event)
 {
+    {
+        // A line's set-up block in manual recording unticks the option
+        // while the window is closed.
+        const QSignalBlocker quiet(offHookRecording_);
+        offHookRecording_->setChecked(monitor_.settings().checkOffHook);
+    }
     reloadLists();
     refreshButtons();
     QDialog::showEvent(event);
