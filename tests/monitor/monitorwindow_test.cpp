@@ -154,6 +154,15 @@ TEST_F(Window, BoxesFollowTheLineAndEditsEnableApply)
     }
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(window.applyButton()->isEnabled());
+    // The name shown at first keeps its blank and backspace works on it;
+    // a typed blank is refused.
+    name->setFocus();
+    name->end(false);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(name, &backspace);
+    EXPECT_EQ(name->text(), "Linha ");
+    type(name, " 3");
+    EXPECT_EQ(name->text(), "Linha 3");
     name->clear();
     type(name, "../Loja-10X");
     EXPECT_EQ(name->text(), "Loja-10X");
