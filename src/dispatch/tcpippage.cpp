@@ -104,6 +104,7 @@ QWidget *TcpIpPage::makeLineGroup(int line)
     w.tcp = new QCheckBox(QStringLiteral("Ativar o envio por TCP/IP "), group);
     w.tcp->setObjectName(QStringLiteral("ChBoxTCP%1").arg(line));
     w.sameHost = new QCheckBox(QStringLiteral("Usar somente o host local (127.0.0.1)"), group);
+    w.sameHost->setObjectName(QStringLiteral("chkSameIP%1").arg(line));
     const auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), group);
     const auto *address = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), group);
     w.ownPort = new QLineEdit(group);
@@ -140,8 +141,12 @@ QWidget *TcpIpPage::makeLineGroup(int line)
     connect(w.tcp, &QCheckBox::clicked, this, [this, line](bool on) { tcpClicked(line, on); });
     connect(w.sameHost, &QCheckBox::clicked, this, [this, line](bool on) {
         settings_.chkSameIp[at(line)] = on;
-        if (on)
-            links_.boxes(line).peerAddress.setText(QStringLiteral("127.0.0.1"));
+        if (on) {
+            const QString local = QStringLiteral("127.0.0.1");
+            links_.boxes(line).ownAddress.setText(local);
+            settings_.editIpLocal[at(line)] = local;
+            links_.boxes(line).peerAddress.setText(local);
+        }
         if (actions_.edited)
             actions_.edited();
     });

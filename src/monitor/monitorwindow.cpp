@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,22 @@ QCheckBox *optionBox(const QString &caption, bool &value, MonitorWindow *window)
     });
     return box;
 }
+
+// A line name takes letters, digits and "-" as keys; the blank of the
+// names "Linha 1" and "Linha 2" may stay (and be backspaced over), but a
+// blank is never typed.
+class NoBlankKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->text() == u" ")
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QSpinBox *spinBox(int minimum, int maximum, int &value, MonitorWindow *window)
 {
@@ -262,12 +279,15 @@ QWidget *MonitorWindow::makeAudioPage()
     bind(dialToneLevel, monitor_.dialToneLevel());
     form->addRow(QStringLiteral("dB"), dialToneLevel);
 
-    // Line names: letters, digits and "-", at most 9.
-    const auto *nameRule = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9-]{0,9}")), this);
+    // Line names: letters, digits and "-", at most 9 (no character that
+    // leads out of the recording folder, also when pasted).
+    const auto *nameRule = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9 -]{0,9}")), this);
+    auto *noBlank = new NoBlankKey(this);
     for (int line = 1; line <= 2; ++line) {
         QLineEdit *&name = lineNames_[static_cast<std::size_t>(line - 1)];
         name = new QLineEdit(s.lineName[static_cast<std::size_t>(line - 1)], content);
         name->setValidator(nameRule);
+        name->installEventFilter(noBlank);
         name->setMaxLength(9);
         connect(name, &QLineEdit::textEdited, this, [this, line](const QString &text) {
             monitor_.settings().lineName[static_cast<std::size_t>(line - 1)] = text;
@@ -393,7 +413,8 @@ QWidget *MonitorWindow::makeRecordingPage()
                             content));
     form->addRow(folderRow);
     form->addRow(optionBox(QStringLiteral("Gravar em modo automático"), s.checkAutoRec, this));
-    form->addRow(optionBox(QStringLiteral("Iniciar a gravação ao retirar o fone do gancho"), s.checkOffHook, this));
+    offHookRecording_ = optionBox(QStringLiteral("Iniciar a gravação ao retirar o fone do gancho"), s.checkOffHook, this);
+    form->addRow(offHookRecording_);
     form->addRow(optionBox(QStringLiteral("Ao iniciar uma chamada, finalizar gravação em curso"), s.checkOffDial, this));
     form->addRow(QStringLiteral("Pausar após (segundos de silêncio)"), spinBox(1, 3600, s.spinPause, this));
     form->addRow(QStringLiteral("Finalizar após (segundos de silêncio)"), spinBox(1, 3600, s.spinStop, this));
@@ -591,6 +612,12 @@ void MonitorWindow::RemoverClick()
 
 void MonitorWindow::showEvent(QShowEvent *event)
 {
+    {
+        // A line's set-up block in manual recording unticks the option
+        // while the window is closed.
+        const QSignalBlocker quiet(offHookRecording_);
+        offHookRecording_->setChecked(monitor_.settings().checkOffHook);
+    }
     reloadLists();
     refreshButtons();
     QDialog::showEvent(event);

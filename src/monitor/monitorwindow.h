@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -108,6 +109,7 @@ private:
     QLabel *volumeLabel_ = nullptr;
     std::array<QLineEdit *, 2> lineNames_{};
     QLineEdit *folder_ = nullptr;
+    QCheckBox *offHookRecording_ = nullptr;
     QPushButton *remover_ = nullptr;
     QPushButton *iniciar_ = nullptr;
     QPushButton *parar_ = nullptr;

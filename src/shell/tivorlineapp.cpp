@@ -146,7 +146,19 @@ bool TivorlineApp::needsSetUp(int pair)
 
 void TivorlineApp::startPair(int pair)
 {
-    if (!monitor(pair).settings().deviceName.isEmpty()) {
+    // The device change of the close timer: the card is noted in the
+    // monitor's slot first (opening it may run the event loop, and another
+    // monitor's timer with it); a card another monitor took already is not
+    // opened a second time.
+    const QString device = monitor(pair).settings().deviceName;
+    deviceSlots_[at(pair)] = device;
+    bool taken = false;
+    for (int other = 0; other < 3; ++other)
+        taken = taken || (other != pair && !device.isEmpty() && deviceSlots_[at(other)] == device);
+    if (taken) {
+        qCWarning(lcShell) << monitor(pair).objectName() << "not started:" << device << "is in use by another monitor";
+        QApplication::beep();
+    } else if (!device.isEmpty()) {
         selectDevice(pair);
         monitor(pair).Start();
     }
@@ -184,6 +196,7 @@ bool TivorlineApp::deviceChange(int pair, const QString &device)
     monitor::LineMonitor &m = monitor(pair);
     m.Stop();
     m.settings().deviceName = device;
+    deviceSlots_[at(pair)] = device;
     selectDevice(pair);
     m.Start();
     return true;
@@ -211,6 +224,7 @@ void TivorlineApp::removeLines(int pair)
     monitor::LineMonitor &m = monitor(pair);
     m.Stop();
     m.settings().deviceName.clear();
+    deviceSlots_[at(pair)].clear();
     if (!main_.config.sectionExists(QString::fromLatin1(m.traits().section)))
         return;
     QStringList sections;

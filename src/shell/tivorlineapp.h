@@ -131,6 +131,8 @@ private:
     StartupOptions startupOptions_;
     // Watchdog counts of pairs whose monitor is not made yet.
     std::array<int, 3> noMonitorCount_{};
+    // The card each monitor took at the device change of its close timer.
+    std::array<QString, 3> deviceSlots_;
 };
 
 } // namespace tivor::shell

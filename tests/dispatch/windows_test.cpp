@@ -122,6 +122,19 @@ TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
     EXPECT_EQ(world.settings.localPort[1], 38225);
     EXPECT_EQ(world.settings.remotePort[1], 65125);
 
+    // Ticking the same-host box puts this machine in the line's own and
+    // peer address boxes.
+    auto *sameHost = page.findChild<QCheckBox *>("chkSameIP2");
+    ASSERT_NE(sameHost, nullptr);
+    links->boxes(2).peerAddress.setText("192.168.0.7");
+    links->boxes(1).ownAddress.setText("192.168.0.9");
+    sameHost->click();
+    EXPECT_TRUE(world.settings.chkSameIp[1]);
+    EXPECT_EQ(links->boxes(2).ownAddress.text(), "127.0.0.1");
+    EXPECT_EQ(links->boxes(2).peerAddress.text(), "127.0.0.1");
+    EXPECT_EQ(world.settings.editIpLocal[1], "127.0.0.1");
+    EXPECT_EQ(links->boxes(1).ownAddress.text(), "192.168.0.9"); // the other line keeps its own
+
     // The text files' switch: on the page of lines 1 and 2 only.
     auto *text = page.findChild<QCheckBox *>("CheckTexto");
     ASSERT_NE(text, nullptr);

@@ -320,12 +320,15 @@ TEST_F(Monitor, TheFlashOptionHoldsOffTheEndOfTheCall)
         monitor->settings().spinFlash = 300; // (300 / 10) / 2 = 15 ticks of 1 ms
         monitor->applySettings();
         LineRules &rules = monitor->rules(1);
+        monitor->data(1).number.dialledCall = true; // a dialled call in progress
         rules.onTone(2); // the flash begins
         rules.onTone(3); // and ends
         clock.advance(1);
         EXPECT_EQ(rules.boxes().status.text() == "OFF HOOK", !option);
+        EXPECT_EQ(monitor->data(1).number.dialledCall, option);
         clock.advance(14);
         EXPECT_EQ(rules.boxes().status.text(), "OFF HOOK");
+        EXPECT_FALSE(monitor->data(1).number.dialledCall); // the flash ended it
     }
 }
 

@@ -150,12 +150,15 @@ TEST_F(Line, OffHookBySpectrum)
     EXPECT_EQ(rules.boxes().status.text(), "OFF_HOOK");
     EXPECT_EQ(hooks.calls, QStringList{"clear 1"});
     data.recording.recActive = true;
+    data.number.dialledCall = true; // a completed dialled call is in progress
     rules.onSpectrum(40, 0);
     EXPECT_TRUE(data.recording.hangUpPending);
-    // Quiet after the handset went down stops the recording.
+    // Quiet after the handset went down stops the recording and ends the
+    // call: the next dialled number may complete.
     for (int i = 0; i < 17; ++i)
         rules.onPeak(-50.0f);
     EXPECT_TRUE(hooks.calls.contains("stop 1 Gancho"));
+    EXPECT_FALSE(data.number.dialledCall);
 }
 
 TEST_F(Line, LevelsRoundToEvenAndResetTheWatchdog)

@@ -154,6 +154,15 @@ TEST_F(Window, BoxesFollowTheLineAndEditsEnableApply)
     }
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(window.applyButton()->isEnabled());
+    // The name shown at first keeps its blank and backspace works on it;
+    // a typed blank is refused.
+    name->setFocus();
+    name->end(false);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(name, &backspace);
+    EXPECT_EQ(name->text(), "Linha ");
+    type(name, " 3");
+    EXPECT_EQ(name->text(), "Linha 3");
     name->clear();
     type(name, "../Loja-10X");
     EXPECT_EQ(name->text(), "Loja-10X");
@@ -163,6 +172,27 @@ TEST_F(Window, BoxesFollowTheLineAndEditsEnableApply)
     window.applyButton()->click();
     EXPECT_TRUE(applied);
     EXPECT_FALSE(window.applyButton()->isEnabled());
+}
+
+// The set-up block of a line in manual recording unticks the off-hook
+// recording option while the window is closed; the window shows it so.
+TEST_F(Window, TheOffHookRecordingBoxShowsTheOptionAsItIsWhenShown)
+{
+    global.writeString(u"LINHAS_1e2", u"CheckOffHook", u"1");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    QCheckBox *offHook = nullptr;
+    for (QCheckBox *b : window.findChildren<QCheckBox *>()) {
+        if (b->text() == QString::fromUtf8("Iniciar a gravação ao retirar o fone do gancho"))
+            offHook = b;
+    }
+    ASSERT_NE(offHook, nullptr);
+    EXPECT_TRUE(offHook->isChecked());
+    monitor->settings().checkOffHook = false; // as the set-up block in manual mode leaves it
+    window.show();
+    EXPECT_FALSE(offHook->isChecked());
+    EXPECT_FALSE(window.applyButton()->isEnabled()); // nothing was edited
+    window.hide();
 }
 
 TEST_F(Window, TheVolumeSliderNeverGoesBelowThree)

@@ -193,6 +193,24 @@ TEST_F(Program, APairWithNoSoundCardStillBringsItsLinksUpAndAnswersARepeater)
     EXPECT_FALSE(app.monitor(1).captureRunning());
 }
 
+// Two seconds after start each monitor takes its stored card; a card the
+// monitor of lines 1 and 2 took already is not opened again by lines 5-6.
+TEST_F(Program, ACardIsCapturedByOneMonitorOnly)
+{
+    ProfileFile config(dir.filePath("Config.ini"));
+    config.writeString(u"LINHAS_5e6", u"DeviceName", u"Placa Virtual");
+    config.writeString(u"LINHAS_5e6", u"SelectIndexSource", u"1");
+    config.writeString(u"LINHAS_5e6", u"QTDLinha", u"2");
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_TRUE(receive("L1_CHANNEL->Left Channel", 5'000)) << received.join('\n').toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(app.monitor(0).captureRunning());
+    EXPECT_FALSE(app.monitor(2).captureRunning());
+}
+
 TEST_F(Program, TheSetUpBlockInManualModeUnticksTheOffHookRecording)
 {
     ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"LINHAS_1e2", u"CheckOffHook", u"1");
