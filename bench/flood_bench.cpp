@@ -177,19 +177,10 @@ int main(int argc, char **argv)
     const QString bin = QCoreApplication::applicationDirPath();
     const double seconds = argc > 1 ? std::max(10.0, std::atof(argv[1])) : 30.0;
     QTemporaryDir shared;
-    const QString registry = shared.filePath("registry.ini");
-    qputenv("TIVORLINE_REGISTRY", QFile::encodeName(registry));
-    QString error;
-    for (const char *plugin : {"td.tvx", "sp.tvx", "we.tvx"}) {
-        if (!controls::ControlRegistry::registerPlugin(bin + "/" + plugin, &error)) {
-            std::fprintf(stderr, "bench_flood: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
-    QProcessEnvironment common = QProcessEnvironment::systemEnvironment();
-    common.insert("TIVORLINE_SYSTEM_DIR", bin);
-    common.insert("TIVORLINE_REGISTRY", registry);
-    common.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto environment = programEnvironment(bin, shared.path(), "bench_flood");
+    if (!environment)
+        return 1;
+    QProcessEnvironment common = *environment;
     common.insert("QT_LOGGING_RULES", "tivor.*.warning=false");
 
     // Two calls on line 1: a ring and an FSK caller ID early in the flood,

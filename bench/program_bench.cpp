@@ -132,19 +132,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir shared;
-    const QString registry = shared.filePath("registry.ini");
-    qputenv("TIVORLINE_REGISTRY", QFile::encodeName(registry));
+    const auto environment = programEnvironment(bin, shared.path(), "bench_program");
+    if (!environment)
+        return 1;
+    QProcessEnvironment common = *environment;
     QString error;
-    for (const char *plugin : {"td.tvx", "sp.tvx", "we.tvx"}) {
-        if (!controls::ControlRegistry::registerPlugin(bin + "/" + plugin, &error)) {
-            std::fprintf(stderr, "bench_program: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
-    QProcessEnvironment common = QProcessEnvironment::systemEnvironment();
-    common.insert("TIVORLINE_SYSTEM_DIR", bin);
-    common.insert("TIVORLINE_REGISTRY", registry);
-    common.insert("QT_QPA_PLATFORM", "offscreen");
 
     // The call the looping cards play, and the calls fed to lines 1 and 2:
     // a ring, then an FSK caller ID, on line 1 and then on line 2.

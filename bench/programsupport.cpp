@@ -1,10 +1,13 @@
 #include "programsupport.h"
 
+#include "controls/controlregistry.h"
+
 #include <QFile>
 
 #include <thread>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -115,28 +118,49 @@ double cpuSeconds(qint64 pid)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-long residentKb(qint64 pid)
+namespace {
+
+// A "Vm...:" figure of /proc/<pid>/status, in kilobytes.
+long statusKb(qint64 pid, const QByteArray &field)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
 }
 
+} // namespace
+
+long residentKb(qint64 pid)
+{
+    return statusKb(pid, "VmRSS:");
+}
+
 long peakResidentKb(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return statusKb(pid, "VmHWM:");
+}
+
+std::optional<QProcessEnvironment> programEnvironment(const QString &bin, const QString &folder, const char *who)
+{
+    const QString registry = folder + QStringLiteral("/registry.ini");
+    qputenv("TIVORLINE_REGISTRY", QFile::encodeName(registry));
+    QString error;
+    for (const char *plugin : {"td.tvx", "sp.tvx", "we.tvx"}) {
+        if (!controls::ControlRegistry::registerPlugin(bin + "/" + QString::fromLatin1(plugin), &error)) {
+            std::fprintf(stderr, "%s: %s\n", who, qPrintable(error));
+            return std::nullopt;
+        }
     }
-    return 0;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TIVORLINE_SYSTEM_DIR"), bin);
+    env.insert(QStringLiteral("TIVORLINE_REGISTRY"), registry);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
 }
 
 } // namespace tivor::bench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,12 @@ private:
     std::mutex mutex_;
     std::vector<std::pair<SteadyClock::time_point, QByteArray>> received_;
 };
+
+// Registers the audio control plugins of the build folder in a registry
+// of the benchmark's own (in folder) and returns the environment the
+// programs run in: that registry, those plugins, offscreen. Empty, with
+// the reason printed, when a plugin cannot be registered.
+std::optional<QProcessEnvironment> programEnvironment(const QString &bin, const QString &folder, const char *who);
 
 void freeUdpPorts(int count, std::vector<int> &ports);
 // The FIFO's writing end once the card opened it (at most 10 s).
