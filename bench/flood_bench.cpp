@@ -5,7 +5,7 @@
 // Printed: how late the calls' messages reach their repeater against the
 // same run without the flood, the program's peak memory, and the size of
 // the settings files.
-//   bench_flood [SECONDS]    the flood's length, 30 by default
+//   bench_flood [SECONDS]    the flood's length, 30 by default (20 at least)
 // Run on a private session bus (scripts/with-private-bus).
 #include "programsupport.h"
 
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
-    const double seconds = argc > 1 ? std::max(10.0, std::atof(argv[1])) : 30.0;
+    const double seconds = argc > 1 ? std::max(20.0, std::atof(argv[1])) : 30.0;
     QTemporaryDir shared;
     const auto environment = programEnvironment(bin, shared.path(), "bench_flood");
     if (!environment)
