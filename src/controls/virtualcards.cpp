@@ -88,7 +88,8 @@ public:
                 continue;
             // Whole frames only: a partial one waits in partial_.
             char *out = reinterpret_cast<char *>(frames);
-            std::memcpy(out, partial_.data(), partial_.size());
+            if (!partial_.empty())
+                std::memcpy(out, partial_.data(), partial_.size());
             const ssize_t got = ::read(fd_, out + partial_.size(),
                                        static_cast<std::size_t>(maxFrames) * frameBytes - partial_.size());
             if (got == 0)

@@ -136,6 +136,14 @@ TEST(RepeaterUdp, UnansweredClientSendsTenPairs)
     EXPECT_EQ(log.lines.last(), "a7OnAllEvents(ERROR_TIVOR_NOT_SENDING_FOR_L2)");
 }
 
+// AddressSanitizer keeps freed memory in quarantine: resident memory then
+// says nothing of what the code holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemorySlackKiB = 1024 * 1024;
+#else
+constexpr long kMemorySlackKiB = 64 * 1024;
+#endif
+
 long residentKiB()
 {
     QFile status("/proc/self/status");
@@ -218,7 +226,7 @@ TEST(RepeaterUdp, FloodOfJunk)
         expected.append(QString::number(i));
     EXPECT_EQ(indexes, expected);
     EXPECT_LE(maxQueued, 4096);
-    EXPECT_LT(residentKiB() - before, 64 * 1024);
+    EXPECT_LT(residentKiB() - before, kMemorySlackKiB);
 }
 
 // A client under a flood of junk and of every tag with "_IP_REMOVED->",
@@ -272,7 +280,7 @@ TEST(RepeaterUdp, ClientSurvivesAFloodOfTagsAndRebinds)
     }
     EXPECT_GT(rebinds, 10);
     EXPECT_GT(events, 1000);
-    EXPECT_LT(residentKiB() - before, 64 * 1024);
+    EXPECT_LT(residentKiB() - before, kMemorySlackKiB);
 
     // Still a working client on its latest port.
     QStringList rings;
