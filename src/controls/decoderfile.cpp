@@ -3,6 +3,7 @@
 #include "streamanalyzer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -24,6 +25,10 @@ int16_t toPcm(float x)
 // past the end of the file; a user should hear that the file is cut).
 int64_t claimedWavFrames(const QString &path, int channels)
 {
+    // Only a file read again from its start: a second reader of a pipe
+    // would take audio away from the decoder.
+    if (!QFileInfo(path).isFile())
+        return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;

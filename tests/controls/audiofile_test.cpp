@@ -194,4 +194,42 @@ TEST_F(AudioFile, DecoderToolReportsReasonsWarningsAndErrors)
     EXPECT_FALSE(err.contains('[')) << "no progress bar off a terminal";
 }
 
+// A caller ID that ends with the recording (the README's example scenario
+// renders so) is still reported, and a WAV read through a pipe gives the
+// same events at the same times as the file itself.
+TEST_F(AudioFile, DecoderToolHearsTheFileToItsEndAndThroughAPipe)
+{
+    using namespace linesim;
+    CallerIdData id;
+    id.number = "1133334444";
+    id.date = "12121550";
+    Signal s = silence(0.5);
+    mixAt(s, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, id, -12), 0.5);
+    std::vector<int16_t> pcm(s.size());
+    std::transform(s.begin(), s.end(), pcm.begin(), [](float x) { return static_cast<int16_t>(std::lround(x * 32767)); });
+    const QString path = dir.filePath("ends.wav");
+    ASSERT_TRUE(writeWav(path, pcm, 1, 8000));
+    const QString expected = R"("event": "callerid", "name": "", "number": "1133334444", "datetime": "12121550"})";
+
+    for (const QString buffer : {"0", "1", "2"}) {
+        QProcess decode;
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, path});
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        const QString fromFile = QString::fromUtf8(decode.readAllStandardOutput());
+        EXPECT_TRUE(fromFile.contains(expected)) << "buffer " << buffer.toStdString() << ": " << fromFile.toStdString();
+
+        QFile wav(path);
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, "/dev/stdin"});
+        ASSERT_TRUE(decode.waitForStarted(10'000));
+        decode.write(wav.readAll());
+        decode.closeWriteChannel();
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
+        EXPECT_EQ(decode.readAllStandardOutput().toStdString(), fromFile.toStdString()) << "buffer " << buffer.toStdString();
+    }
+}
+
 } // namespace
+

@@ -145,6 +145,7 @@ int main(int argc, char *argv[])
             }
         }
     }
+    analyzer.finish(onBlock);
     if (progress)
         std::fputc('\n', stderr);
     std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
