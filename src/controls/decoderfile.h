@@ -26,7 +26,8 @@ public:
     AudioFileReader &operator=(const AudioFileReader &) = delete;
 
     // A clear error naming the file for a missing, unreadable or non-audio
-    // file, or one with more than two channels.
+    // file, one with more than two channels or a sample rate outside
+    // 1-384 kHz.
     bool open(const QString &path, QString *error);
     int channels() const { return channels_; }
     int sampleRate() const { return rate_; }
@@ -44,6 +45,7 @@ public:
 
 private:
     static constexpr int kChunk = 4096; // file frames read at a time
+    static constexpr int kMinRate = 1000, kMaxRate = 384000;
     QString path_;
     SNDFILE *file_ = nullptr;
     SRC_STATE *resampler_ = nullptr;

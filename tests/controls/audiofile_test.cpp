@@ -146,7 +146,12 @@ TEST_F(AudioFile, FilesThatCannotBeReadGiveAnErrorNamingTheFile)
     junk.close();
     std::vector<int16_t> three(3 * 100, 0);
     ASSERT_TRUE(writeWav(dir.filePath("three.wav"), three, 3, 8000));
-    for (const QString &path : {dir.filePath("missing.wav"), dir.filePath("junk.wav"), dir.path(), dir.filePath("three.wav")}) {
+    // A header's absurd rate: converting one second of it to 16 kHz would
+    // take hundreds of megabytes.
+    std::vector<int16_t> slow(100, 0);
+    ASSERT_TRUE(writeWav(dir.filePath("slow.wav"), slow, 1, 1));
+    for (const QString &path : {dir.filePath("missing.wav"), dir.filePath("junk.wav"), dir.path(), dir.filePath("three.wav"),
+                                dir.filePath("slow.wav")}) {
         AudioFileReader file;
         QString error;
         EXPECT_FALSE(file.open(path, &error)) << path.toStdString();
