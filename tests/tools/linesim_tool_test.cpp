@@ -14,6 +14,7 @@ using namespace tivor;
 namespace {
 
 struct Rendered {
+    bool crashed = false;
     int status = -1;
     QString error;
     qint64 wavBytes = -1;
@@ -34,6 +35,7 @@ Rendered linesim(const QByteArray &scenario, const QStringList &extra = {})
         p.waitForFinished();
         return r;
     }
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
     r.status = p.exitCode();
     r.error = QString::fromLocal8Bit(p.readAllStandardError());
     r.wavBytes = QFile(dir.filePath("out.wav")).exists() ? QFile(dir.filePath("out.wav")).size() : -1;
@@ -78,6 +80,14 @@ TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
     const Rendered day = linesim("duration 90000\n");
     EXPECT_EQ(day.status, 2);
     EXPECT_TRUE(day.error.contains("--force")) << day.error.toStdString();
+    // Past a day with --force, audio that cannot fit in memory (or in any
+    // vector) ends with a message and status 1, never an abort.
+    for (const QByteArray scenario : {"duration 1e15\n", "duration 1e300\n", "1 1e300 click\n", "1 1e15 click\n"}) {
+        const Rendered huge = linesim(scenario, {"--force"});
+        EXPECT_FALSE(huge.crashed) << scenario.constData();
+        EXPECT_EQ(huge.status, 1) << scenario.constData();
+        EXPECT_TRUE(huge.error.contains("memory")) << scenario.constData() << huge.error.toStdString();
+    }
     const Rendered good = linesim("duration 2\n1 0.1 ring count=1 on=0.5\n1 1 dtmf digits=12#\n");
     EXPECT_EQ(good.status, 0) << good.error.toStdString();
     EXPECT_GT(good.wavBytes, 2 * 16000 * 4); // two seconds of 16 kHz stereo

@@ -20,7 +20,10 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 
 std::size_t samples(double seconds)
 {
-    return static_cast<std::size_t>(std::max(0.0, std::round(seconds * kRate)));
+    // Beyond what any vector holds the count is still a count (a vector
+    // then refuses it) rather than an undefined conversion.
+    constexpr double kMost = 1e18;
+    return static_cast<std::size_t>(std::clamp(std::round(seconds * kRate), 0.0, kMost));
 }
 
 double dbToAmplitude(double db)

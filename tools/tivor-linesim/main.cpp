@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace tivor::linesim;
@@ -62,7 +63,7 @@ int main(int argc, char *argv[])
     std::optional<std::pair<Signal, Signal>> lines;
     try {
         lines = renderScenario(*scenario, QFileInfo(args[1]).absolutePath(), &error);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) { // std::bad_alloc, std::length_error
         error = QStringLiteral("not enough memory for this much audio");
     }
     if (!lines) {
@@ -72,7 +73,7 @@ int main(int argc, char *argv[])
     std::vector<int16_t> frames;
     try {
         frames = stereo16k(lines->first, lines->second);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) { // std::bad_alloc, std::length_error
         std::fprintf(stderr, "tivor-linesim: %s: not enough memory for this much audio\n", qPrintable(args[1]));
         return 1;
     }
