@@ -197,6 +197,14 @@ TEST_F(AudioFile, DecoderToolReportsReasonsWarningsAndErrors)
     const QString err = QString::fromUtf8(decode.readAllStandardError());
     EXPECT_TRUE(err.startsWith("tivor-decode: " + dir.filePath("missing.wav") + ": ")) << err.toStdString();
     EXPECT_FALSE(err.contains('[')) << "no progress bar off a terminal";
+
+    // A buffer choice that is not 0, 1 or 2 is bad usage, not buffer 0.
+    for (const QString buffer : {"3", "-1", "one", ""}) {
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, dir.filePath("private.wav")});
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 2) << buffer.toStdString();
+        EXPECT_TRUE(decode.readAllStandardOutput().isEmpty()) << buffer.toStdString();
+    }
 }
 
 // A caller ID that ends with the recording (the README's example scenario

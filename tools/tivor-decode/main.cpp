@@ -61,8 +61,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(tivor::helpText(programHelp())), stderr);
         return 2;
     }
-    const int buffer = parser.value(QStringLiteral("buffer")).toInt();
-    if (buffer < 0 || buffer > 2) {
+    bool numeric = false;
+    const int buffer = parser.value(QStringLiteral("buffer")).toInt(&numeric);
+    if (!numeric || buffer < 0 || buffer > 2) {
         std::fputs("tivor-decode: --buffer is 0, 1 or 2\n", stderr);
         return 2;
     }
