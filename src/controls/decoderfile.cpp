@@ -87,8 +87,6 @@ bool AudioFileReader::open(const QString &path, QString *error)
         return fail(QStringLiteral("%1 channels; one or two expected").arg(info.channels));
     if (info.frames <= 0)
         return fail(QStringLiteral("no audio"));
-    // The converter to 16 kHz takes ratios up to 256 either way; a rate far
-    // below that is no recording and would take hundreds of megabytes.
     if (info.samplerate < kMinRate || info.samplerate > kMaxRate)
         return fail(QStringLiteral("a sample rate of %1 Hz; %2 to %3 Hz expected").arg(info.samplerate).arg(kMinRate).arg(kMaxRate));
     channels_ = info.channels;

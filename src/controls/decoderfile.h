@@ -20,6 +20,11 @@ namespace tivor::controls {
 
 class AudioFileReader {
 public:
+    // The sample rates of recordings: the converter to 16 kHz takes ratios
+    // up to 256 either way, and a rate far below these would take hundreds
+    // of megabytes to convert.
+    static constexpr int kMinRate = 1000, kMaxRate = 384'000;
+
     AudioFileReader();
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader &) = delete;
@@ -45,7 +50,6 @@ public:
 
 private:
     static constexpr int kChunk = 4096; // file frames read at a time
-    static constexpr int kMinRate = 1000, kMaxRate = 384000;
     QString path_;
     SNDFILE *file_ = nullptr;
     SRC_STATE *resampler_ = nullptr;

@@ -93,4 +93,42 @@ TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
     EXPECT_GT(good.wavBytes, 2 * 16000 * 4); // two seconds of 16 kHz stereo
 }
 
+// A 16-bit mono WAV of silence with the rate its header gives.
+void writeSilentWav(const QString &path, int rate, int frames)
+{
+    QByteArray wav("RIFF");
+    auto put = [&](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    put(36 + 2 * static_cast<quint32>(frames), 4);
+    wav.append("WAVEfmt ");
+    put(16, 4), put(1, 2), put(1, 2), put(static_cast<quint32>(rate), 4), put(2 * static_cast<quint32>(rate), 4);
+    put(2, 2), put(16, 2);
+    wav.append("data");
+    put(2 * static_cast<quint32>(frames), 4);
+    wav.append(QByteArray(2 * frames, '\0'));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(wav);
+}
+
+// A voice file whose header gives an absurd rate is refused with its
+// name and rate before anything is converted (at 1 Hz, a minute of it
+// would have taken 8 GB), and a voice is read no further than its dur.
+TEST(LinesimTool, VoiceFilesOfAbsurdRatesAreRefusedAndLongOnesCutAtTheirLength)
+{
+    QTemporaryDir dir;
+    writeSilentWav(dir.filePath("slow.wav"), 1, 100);
+    const Rendered slow = linesim("1 0 voice file=" + dir.filePath("slow.wav").toUtf8() + "\n");
+    EXPECT_EQ(slow.status, 1);
+    EXPECT_TRUE(slow.error.contains(dir.filePath("slow.wav") + ": a sample rate of 1 Hz")) << slow.error.toStdString();
+    EXPECT_EQ(slow.wavBytes, -1);
+
+    writeSilentWav(dir.filePath("long.wav"), 8000, 8000 * 20);
+    const Rendered cut = linesim("1 0 voice file=" + dir.filePath("long.wav").toUtf8() + " dur=1\n");
+    EXPECT_EQ(cut.status, 0) << cut.error.toStdString();
+    EXPECT_NEAR(double(cut.wavBytes), 16000.0 * 4, 1000.0); // one second of 16 kHz stereo
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "linesim.h"
 
+#include "controls/decoderfile.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -357,7 +359,7 @@ std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const Q
     return out;
 }
 
-std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error, double maxSeconds)
 {
     SF_INFO info{};
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
@@ -366,16 +368,35 @@ std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
         return std::nullopt;
     }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    Signal mono(static_cast<std::size_t>(got));
-    for (sf_count_t i = 0; i < got; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += frames[static_cast<std::size_t>(i * info.channels + c)];
-        mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(info.channels);
+    using controls::AudioFileReader;
+    if (info.samplerate < AudioFileReader::kMinRate || info.samplerate > AudioFileReader::kMaxRate) {
+        sf_close(file);
+        if (error)
+            *error = QStringLiteral("%1: a sample rate of %2 Hz; %3 to %4 Hz expected")
+                         .arg(path)
+                         .arg(info.samplerate)
+                         .arg(AudioFileReader::kMinRate)
+                         .arg(AudioFileReader::kMaxRate);
+        return std::nullopt;
     }
+    // Read in blocks, mixed down to mono as they come, and no more than
+    // the event uses.
+    const auto wanted = static_cast<sf_count_t>(std::min(std::max(0.0, maxSeconds) * info.samplerate, 1e15));
+    Signal mono;
+    std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
+    while (static_cast<sf_count_t>(mono.size()) < wanted) {
+        const sf_count_t got = sf_readf_float(file, block.data(),
+                                              std::min<sf_count_t>(4096, wanted - static_cast<sf_count_t>(mono.size())));
+        if (got <= 0)
+            break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            float sum = 0;
+            for (int c = 0; c < info.channels; ++c)
+                sum += block[static_cast<std::size_t>(i * info.channels + c)];
+            mono.push_back(sum / static_cast<float>(info.channels));
+        }
+    }
+    sf_close(file);
     if (info.samplerate != kRate && !mono.empty()) {
         Signal out(static_cast<std::size_t>(std::ceil(mono.size() * double(kRate) / info.samplerate)) + 16);
         SRC_DATA data{};
@@ -688,7 +709,8 @@ std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario
                             {text("number"), text("name"), text("date", "12121550"), text("absent"), text("absentname")},
                             num("level", -12), shape);
         } else if (e.kind == u"voice") {
-            auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error);
+            auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error,
+                           num("dur", kMaxSeconds));
             if (!v)
                 return std::nullopt;
             s = std::move(*v);

@@ -66,9 +66,11 @@ void telephoneBand(Signal &signal);
 // scale (octaves 4 to 6), 150 to 600 ms each, with attack and decay,
 // through the voice channel.
 Signal chords(double seconds, double peakDb, std::mt19937 &rng);
-// A WAV file of speech or music, resampled to 8 kHz, passed through the
-// voice channel and set to a peak level.
-std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
+// A WAV file of speech or music (at most its first maxSeconds), resampled
+// to 8 kHz, passed through the voice channel and set to a peak level; a
+// sample rate outside 1-384 kHz is refused.
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr,
+                            double maxSeconds = 86'400);
 
 // Talk-off audio: espeak-ng speaking Portuguese and English sentences at
 // random speed and pitch, each at a random peak level from -30 to -10
