@@ -93,6 +93,24 @@ TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
     EXPECT_GT(good.wavBytes, 2 * 16000 * 4); // two seconds of 16 kHz stereo
 }
 
+// Rendering holds the two lines' signals and little more: ten minutes
+// (19 MB a line) render within 120 MB of heap, where converting the whole
+// of both lines at once to 16 kHz frames took over 200 MB (a day's
+// scenario, some 30 GB).
+TEST(LinesimTool, RendersTenMinutesWithinAFewTimesItsLines)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("s.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("duration 600\n1 1 dtmf digits=123\n2 599 dtmf digits=4\n");
+    f.close();
+    QProcess p;
+    p.start("prlimit", {"--data=120000000", test::binDir() + "/tivor-linesim", f.fileName(), dir.filePath("out.wav")});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_NEAR(double(QFile(dir.filePath("out.wav")).size()), 600.0 * 16000 * 4, 1000.0);
+}
+
 // A 16-bit mono WAV of silence with the rate its header gives.
 void writeSilentWav(const QString &path, int rate, int frames)
 {

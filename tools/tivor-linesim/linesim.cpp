@@ -467,17 +467,12 @@ void mixAt(Signal &into, const Signal &what, double atSeconds)
 
 std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2)
 {
-    const std::size_t n = std::max(line1.size(), line2.size());
-    Signal a(line1), b(line2);
-    a.resize(n, 0.0f);
-    b.resize(n, 0.0f);
-    const std::vector<float> right = upsample(a), left = upsample(b);
-    std::vector<int16_t> frames(right.size() * 2);
-    auto pcm = [](float x) { return static_cast<int16_t>(std::clamp(std::lround(x * 32767.0f), -32768L, 32767L)); };
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        frames[2 * i] = pcm(left[i]);
-        frames[2 * i + 1] = pcm(right[i]);
-    }
+    std::vector<int16_t> frames;
+    frames.reserve(4 * std::max(line1.size(), line2.size()));
+    stereo16kBlocks(line1, line2, [&](std::span<const int16_t> block) {
+        frames.insert(frames.end(), block.begin(), block.end());
+        return true;
+    });
     return frames;
 }
 
@@ -495,6 +490,28 @@ bool writeWav(const QString &path, const std::vector<int16_t> &frames, int chann
     }
     const sf_count_t count = static_cast<sf_count_t>(frames.size() / static_cast<std::size_t>(channels));
     const bool ok = sf_writef_short(file, frames.data(), count) == count;
+    sf_close(file);
+    if (!ok && error)
+        *error = path + QStringLiteral(": write failed");
+    return ok;
+}
+
+bool writeStereoWav(const QString &path, const Signal &line1, const Signal &line2, QString *error)
+{
+    SF_INFO info{};
+    info.samplerate = 2 * kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+        return false;
+    }
+    const bool ok = stereo16kBlocks(line1, line2, [&](std::span<const int16_t> block) {
+        const auto count = static_cast<sf_count_t>(block.size() / 2);
+        return sf_writef_short(file, block.data(), count) == count;
+    });
     sf_close(file);
     if (!ok && error)
         *error = path + QStringLiteral(": write failed");

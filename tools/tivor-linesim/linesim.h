@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -92,7 +94,13 @@ void mixAt(Signal &into, const Signal &what, double atSeconds);
 std::vector<float> upsample(const Signal &signal);
 // Two 8 kHz lines to interleaved 16-bit 16 kHz stereo (line 1 right).
 std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2);
+// The same, a block of frames at a time, so a long scenario needs no more
+// memory than its two lines; the sink stops the run by returning false.
+bool stereo16kBlocks(const Signal &line1, const Signal &line2,
+                     const std::function<bool(std::span<const int16_t>)> &sink);
 bool writeWav(const QString &path, const std::vector<int16_t> &frames, int channels, int rate, QString *error);
+// Two lines to a 16 kHz stereo WAV, written block by block.
+bool writeStereoWav(const QString &path, const Signal &line1, const Signal &line2, QString *error);
 
 // Scenario files: one event per line, "LINE TIME KIND key=value ...";
 // see the README for the kinds and their keys.

@@ -70,14 +70,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
-    std::vector<int16_t> frames;
-    try {
-        frames = stereo16k(lines->first, lines->second);
-    } catch (const std::exception &) { // std::bad_alloc, std::length_error
-        std::fprintf(stderr, "tivor-linesim: %s: not enough memory for this much audio\n", qPrintable(args[1]));
-        return 1;
-    }
-
+    // The 16 kHz frames are made and written a block at a time: memory
+    // stays that of the two lines.
     struct stat st {};
     const QByteArray out = QFile::encodeName(args[2]);
     if (::stat(out.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -90,18 +84,22 @@ int main(int argc, char *argv[])
         constexpr std::size_t kChunk = 2 * 320; // 20 ms
         QElapsedTimer clock;
         clock.start();
-        for (std::size_t at = 0; at < frames.size(); at += kChunk) {
-            const std::size_t n = std::min(kChunk, frames.size() - at);
-            if (fifo.write(reinterpret_cast<const char *>(frames.data() + at), qint64(n * 2)) < 0)
-                return 1;
-            fifo.flush();
-            const qint64 due = qint64(at / 2 + n / 2) * 1000 / 16000;
-            if (const qint64 wait = due - clock.elapsed(); wait > 0)
-                QThread::msleep(static_cast<unsigned long>(wait));
-        }
-        return 0;
+        qint64 written = 0; // frames
+        const bool ok = stereo16kBlocks(lines->first, lines->second, [&](std::span<const int16_t> frames) {
+            for (std::size_t at = 0; at < frames.size(); at += kChunk) {
+                const std::size_t n = std::min(kChunk, frames.size() - at);
+                if (fifo.write(reinterpret_cast<const char *>(frames.data() + at), qint64(n * 2)) < 0)
+                    return false;
+                fifo.flush();
+                written += qint64(n / 2);
+                if (const qint64 wait = written * 1000 / 16000 - clock.elapsed(); wait > 0)
+                    QThread::msleep(static_cast<unsigned long>(wait));
+            }
+            return true;
+        });
+        return ok ? 0 : 1;
     }
-    if (!writeWav(args[2], frames, 2, 16000, &error)) {
+    if (!writeStereoWav(args[2], lines->first, lines->second, &error)) {
         std::fprintf(stderr, "tivor-linesim: %s\n", qPrintable(error));
         return 1;
     }
