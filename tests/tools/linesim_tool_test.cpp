@@ -73,6 +73,14 @@ TEST(LinesimTool, RefusesWhatItCannotRenderWithStatus2)
     // 200,000 digits are refused before anything is rendered.
     const Rendered many = linesim("1 0 dtmf digits=" + QByteArray(200'000, '5') + "\n");
     EXPECT_EQ(many.status, 2);
+    // A scenario past 16 MiB is refused whole, never rendered without its end.
+    QByteArray big;
+    for (int i = 0; i < 17 * 1024; ++i)
+        big += "# " + QByteArray(1020, 'x') + "\n";
+    const Rendered longer = linesim(big + "1 0 click\n");
+    EXPECT_EQ(longer.status, 2);
+    EXPECT_TRUE(longer.error.contains("16 MiB")) << longer.error.toStdString();
+    EXPECT_EQ(longer.wavBytes, -1);
 }
 
 TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)

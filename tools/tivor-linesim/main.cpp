@@ -48,8 +48,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(file.errorString()));
         return 1;
     }
+    // A scenario is a few lines; one of more than 16 MiB is refused, not
+    // rendered in part.
+    constexpr qint64 kMaxScenario = 16 << 20;
+    const QByteArray text = file.read(kMaxScenario + 1);
+    if (text.size() > kMaxScenario) {
+        std::fprintf(stderr, "tivor-linesim: %s: a scenario is at most 16 MiB\n", qPrintable(args[1]));
+        return 2;
+    }
     QString error;
-    const auto scenario = parseScenario(QString::fromUtf8(file.read(16 << 20)), &error);
+    const auto scenario = parseScenario(QString::fromUtf8(text), &error);
     if (!scenario) {
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 2;
