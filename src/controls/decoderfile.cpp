@@ -91,6 +91,10 @@ bool AudioFileReader::open(const QString &path, QString *error)
         return fail(QStringLiteral("a sample rate of %1 Hz; %2 to %3 Hz expected").arg(info.samplerate).arg(kMinRate).arg(kMaxRate));
     channels_ = info.channels;
     rate_ = info.samplerate;
+    // Samples stored as floats come as shorts unscaled (0.5 reads 0), so
+    // they are read as floats and scaled here.
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    floatSamples_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     fileFrames_ = info.frames;
     const int64_t claimed = claimedWavFrames(path, channels_);
     if (claimed > fileFrames_) {
@@ -135,14 +139,16 @@ bool AudioFileReader::fill(QString *error)
     readyAt_ = 0;
     const std::size_t ch = static_cast<std::size_t>(channels_);
     sf_count_t got = 0;
-    if (rate_ == kCaptureRate) {
+    if (rate_ == kCaptureRate && !floatSamples_) {
         ready_.resize(kChunk * ch);
         got = std::max<sf_count_t>(sf_readf_short(file_, ready_.data(), kChunk), 0);
         ready_.resize(static_cast<std::size_t>(got) * ch);
     } else {
         in_.resize(kChunk * ch);
         got = std::max<sf_count_t>(sf_readf_float(file_, in_.data(), kChunk), 0);
-        if (rate_ == kCaptureRate / 2) {
+        if (rate_ == kCaptureRate) {
+            out_.assign(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(got) * ch));
+        } else if (rate_ == kCaptureRate / 2) {
             out_.resize(static_cast<std::size_t>(2 * got) * ch);
             for (int c = 0; c < channels_; ++c)
                 interpolators_[c].process(in_.data() + c, static_cast<int>(got), channels_, out_.data() + c, channels_);

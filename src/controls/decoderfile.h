@@ -55,6 +55,7 @@ private:
     SRC_STATE *resampler_ = nullptr;
     int channels_ = 0;
     int rate_ = 0;
+    bool floatSamples_ = false;
     int64_t fileFrames_ = 0;
     QString warning_;
     bool ended_ = false;

@@ -85,6 +85,7 @@ struct RateRow {
     const char *name;
     int rate;
     int channels;
+    int subtype = SF_FORMAT_PCM_16;
 };
 
 class AudioFileRates : public AudioFile, public ::testing::WithParamInterface<RateRow> {};
@@ -100,7 +101,21 @@ TEST_P(AudioFileRates, ToSixteenKilohertzAtLevelWithoutImages)
         for (int c = 0; c < row.channels; ++c)
             written[static_cast<std::size_t>(i * row.channels + c)] =
                 static_cast<int16_t>(16384 * std::sin(2 * std::numbers::pi * 1000 * i / row.rate));
-    ASSERT_TRUE(writeWav(dir.filePath("r.wav"), written, row.channels, row.rate));
+    if (row.subtype == SF_FORMAT_PCM_16) {
+        ASSERT_TRUE(writeWav(dir.filePath("r.wav"), written, row.channels, row.rate));
+    } else {
+        // Floats at full scale 1.0, as audio editors save them.
+        SF_INFO info{};
+        info.samplerate = row.rate;
+        info.channels = row.channels;
+        info.format = SF_FORMAT_WAV | row.subtype;
+        SNDFILE *out = sf_open(QFile::encodeName(dir.filePath("r.wav")).constData(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr);
+        std::vector<float> floats(written.size());
+        std::transform(written.begin(), written.end(), floats.begin(), [](int16_t x) { return x / 32768.0f; });
+        EXPECT_EQ(sf_writef_float(out, floats.data(), frames), frames);
+        sf_close(out);
+    }
     AudioFileReader file;
     QString error;
     ASSERT_TRUE(file.open(dir.filePath("r.wav"), &error)) << error.toStdString();
@@ -118,7 +133,10 @@ TEST_P(AudioFileRates, ToSixteenKilohertzAtLevelWithoutImages)
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioFileRates,
                          ::testing::Values(RateRow{"mono8k", 8000, 1}, RateRow{"stereo8k", 8000, 2},
-                                           RateRow{"mono11k", 11025, 1}, RateRow{"stereo44k", 44100, 2}),
+                                           RateRow{"mono11k", 11025, 1}, RateRow{"stereo44k", 44100, 2},
+                                           RateRow{"float16k", 16000, 1, SF_FORMAT_FLOAT},
+                                           RateRow{"double16k_stereo", 16000, 2, SF_FORMAT_DOUBLE},
+                                           RateRow{"float8k", 8000, 1, SF_FORMAT_FLOAT}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AudioFile, HeaderClaimingMoreThanTheFileHoldsWarnsNamingTheFile)
