@@ -156,6 +156,27 @@ TEST_F(AudioFile, HeaderClaimingMoreThanTheFileHoldsWarnsNamingTheFile)
     EXPECT_NEAR(double(readAll(file, 512).size()), 6000.0, 40.0); // 3000 frames at 16 kHz
 }
 
+// Samples of 12 or 20 bits fill whole bytes (the header's block size): a
+// whole file of them is not taken for a cut one.
+TEST_F(AudioFile, WholeFilesOfOddSampleWidthsGiveNoWarning)
+{
+    std::vector<int16_t> written(8000, 1000);
+    for (int bits : {12, 16}) {
+        const QString path = dir.filePath(QStringLiteral("bits%1.wav").arg(bits));
+        ASSERT_TRUE(writeWav(path, written, 1, 8000));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(34)); // bits per sample in the plain 16-byte fmt chunk
+        const char width[2] = {static_cast<char>(bits), 0};
+        f.write(width, 2);
+        f.close();
+        AudioFileReader file;
+        QString error;
+        ASSERT_TRUE(file.open(path, &error)) << error.toStdString();
+        EXPECT_TRUE(file.warning().isEmpty()) << bits << ": " << file.warning().toStdString();
+    }
+}
+
 TEST_F(AudioFile, FilesThatCannotBeReadGiveAnErrorNamingTheFile)
 {
     QFile junk(dir.filePath("junk.wav"));
