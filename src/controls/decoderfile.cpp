@@ -3,6 +3,7 @@
 #include "streamanalyzer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -22,15 +23,19 @@ int16_t toPcm(float x)
 // The frames a RIFF WAV header claims for its data chunk, or -1 when the
 // file is no plain RIFF WAV (libsndfile quietly trims a claim that runs
 // past the end of the file; a user should hear that the file is cut).
-int64_t claimedWavFrames(const QString &path, int channels)
+int64_t claimedWavFrames(const QString &path)
 {
+    // Only a file read again from its start: a second reader of a pipe
+    // would take audio away from the decoder.
+    if (!QFileInfo(path).isFile())
+        return -1;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     char head[12];
     if (file.read(head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return -1;
-    int bytesPerSample = 0;
+    int blockAlign = 0; // bytes of one frame, every sample in whole bytes
     for (int chunk = 0; chunk < 64; ++chunk) {
         unsigned char header[8];
         if (file.read(reinterpret_cast<char *>(header), 8) != 8)
@@ -40,13 +45,17 @@ int64_t claimedWavFrames(const QString &path, int channels)
             unsigned char fmt[16];
             if (file.read(reinterpret_cast<char *>(fmt), 16) != 16)
                 return -1;
-            bytesPerSample = (fmt[14] | fmt[15] << 8) / 8;
+            // Frames of a fixed size: integer or float PCM, A-law, mu-law
+            // (compressed blocks hold many frames each).
+            const int tag = fmt[0] | fmt[1] << 8;
+            const bool plain = tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE;
+            blockAlign = plain ? fmt[12] | fmt[13] << 8 : 0;
             if (!file.seek(file.pos() + size - 16 + (size & 1)))
                 return -1;
         } else if (std::memcmp(header, "data", 4) == 0) {
-            if (bytesPerSample <= 0 || channels <= 0)
+            if (blockAlign <= 0)
                 return -1;
-            return size / (static_cast<int64_t>(bytesPerSample) * channels);
+            return size / blockAlign;
         } else if (!file.seek(file.pos() + size + (size & 1))) {
             return -1;
         }
@@ -82,12 +91,16 @@ bool AudioFileReader::open(const QString &path, QString *error)
         return fail(QStringLiteral("%1 channels; one or two expected").arg(info.channels));
     if (info.frames <= 0)
         return fail(QStringLiteral("no audio"));
-    if (info.samplerate <= 0)
-        return fail(QStringLiteral("no sample rate"));
+    if (info.samplerate < kMinRate || info.samplerate > kMaxRate)
+        return fail(QStringLiteral("a sample rate of %1 Hz; %2 to %3 Hz expected").arg(info.samplerate).arg(kMinRate).arg(kMaxRate));
     channels_ = info.channels;
     rate_ = info.samplerate;
+    // Samples stored as floats come as shorts unscaled (0.5 reads 0), so
+    // they are read as floats and scaled here.
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    floatSamples_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     fileFrames_ = info.frames;
-    const int64_t claimed = claimedWavFrames(path, channels_);
+    const int64_t claimed = claimedWavFrames(path);
     if (claimed > fileFrames_) {
         warning_ = path + QStringLiteral(": the header claims %1 frames, the file holds %2; reading %2")
                               .arg(claimed)
@@ -130,14 +143,16 @@ bool AudioFileReader::fill(QString *error)
     readyAt_ = 0;
     const std::size_t ch = static_cast<std::size_t>(channels_);
     sf_count_t got = 0;
-    if (rate_ == kCaptureRate) {
+    if (rate_ == kCaptureRate && !floatSamples_) {
         ready_.resize(kChunk * ch);
         got = std::max<sf_count_t>(sf_readf_short(file_, ready_.data(), kChunk), 0);
         ready_.resize(static_cast<std::size_t>(got) * ch);
     } else {
         in_.resize(kChunk * ch);
         got = std::max<sf_count_t>(sf_readf_float(file_, in_.data(), kChunk), 0);
-        if (rate_ == kCaptureRate / 2) {
+        if (rate_ == kCaptureRate) {
+            out_.assign(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(got) * ch));
+        } else if (rate_ == kCaptureRate / 2) {
             out_.resize(static_cast<std::size_t>(2 * got) * ch);
             for (int c = 0; c < channels_; ++c)
                 interpolators_[c].process(in_.data() + c, static_cast<int>(got), channels_, out_.data() + c, channels_);

@@ -20,13 +20,19 @@ namespace tivor::controls {
 
 class AudioFileReader {
 public:
+    // The sample rates of recordings: the converter to 16 kHz takes ratios
+    // up to 256 either way, and a rate far below these would take hundreds
+    // of megabytes to convert.
+    static constexpr int kMinRate = 1000, kMaxRate = 384'000;
+
     AudioFileReader();
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader &) = delete;
     AudioFileReader &operator=(const AudioFileReader &) = delete;
 
     // A clear error naming the file for a missing, unreadable or non-audio
-    // file, or one with more than two channels.
+    // file, one with more than two channels or a sample rate outside
+    // 1-384 kHz.
     bool open(const QString &path, QString *error);
     int channels() const { return channels_; }
     int sampleRate() const { return rate_; }
@@ -49,6 +55,7 @@ private:
     SRC_STATE *resampler_ = nullptr;
     int channels_ = 0;
     int rate_ = 0;
+    bool floatSamples_ = false;
     int64_t fileFrames_ = 0;
     QString warning_;
     bool ended_ = false;

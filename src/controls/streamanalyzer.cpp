@@ -46,4 +46,13 @@ void StreamAnalyzer::feed(const int16_t *frames, int count, const BlockHandler &
         line->pending.erase(line->pending.begin(), line->pending.begin() + static_cast<std::ptrdiff_t>(used));
 }
 
+void StreamAnalyzer::finish(const BlockHandler &onBlock)
+{
+    // Two blocks of silence complete the partial block and carry the
+    // decimator's delay, and a decoder's last bit, into a whole block.
+    const int frames = 4 * blockFrames_;
+    const std::vector<int16_t> silence(static_cast<std::size_t>(frames * channels()), 0);
+    feed(silence.data(), frames, onBlock);
+}
+
 } // namespace tivor::controls

@@ -35,6 +35,10 @@ public:
     // samples) for every completed block, channel by channel in block order.
     using BlockHandler = std::function<void(int, const BlockReport &, std::span<const int16_t>)>;
     void feed(const int16_t *frames, int count, const BlockHandler &onBlock);
+    // At the end of a stream: what is still held back (the last partial
+    // block, the filters' delay) is heard, followed by silence, so an
+    // event that ends with the stream is reported too.
+    void finish(const BlockHandler &onBlock);
 
 private:
     struct Line {

@@ -85,6 +85,7 @@ struct RateRow {
     const char *name;
     int rate;
     int channels;
+    int subtype = SF_FORMAT_PCM_16;
 };
 
 class AudioFileRates : public AudioFile, public ::testing::WithParamInterface<RateRow> {};
@@ -100,7 +101,21 @@ TEST_P(AudioFileRates, ToSixteenKilohertzAtLevelWithoutImages)
         for (int c = 0; c < row.channels; ++c)
             written[static_cast<std::size_t>(i * row.channels + c)] =
                 static_cast<int16_t>(16384 * std::sin(2 * std::numbers::pi * 1000 * i / row.rate));
-    ASSERT_TRUE(writeWav(dir.filePath("r.wav"), written, row.channels, row.rate));
+    if (row.subtype == SF_FORMAT_PCM_16) {
+        ASSERT_TRUE(writeWav(dir.filePath("r.wav"), written, row.channels, row.rate));
+    } else {
+        // Floats at full scale 1.0, as audio editors save them.
+        SF_INFO info{};
+        info.samplerate = row.rate;
+        info.channels = row.channels;
+        info.format = SF_FORMAT_WAV | row.subtype;
+        SNDFILE *out = sf_open(QFile::encodeName(dir.filePath("r.wav")).constData(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr);
+        std::vector<float> floats(written.size());
+        std::transform(written.begin(), written.end(), floats.begin(), [](int16_t x) { return x / 32768.0f; });
+        EXPECT_EQ(sf_writef_float(out, floats.data(), frames), frames);
+        sf_close(out);
+    }
     AudioFileReader file;
     QString error;
     ASSERT_TRUE(file.open(dir.filePath("r.wav"), &error)) << error.toStdString();
@@ -118,7 +133,10 @@ TEST_P(AudioFileRates, ToSixteenKilohertzAtLevelWithoutImages)
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioFileRates,
                          ::testing::Values(RateRow{"mono8k", 8000, 1}, RateRow{"stereo8k", 8000, 2},
-                                           RateRow{"mono11k", 11025, 1}, RateRow{"stereo44k", 44100, 2}),
+                                           RateRow{"mono11k", 11025, 1}, RateRow{"stereo44k", 44100, 2},
+                                           RateRow{"float16k", 16000, 1, SF_FORMAT_FLOAT},
+                                           RateRow{"double16k_stereo", 16000, 2, SF_FORMAT_DOUBLE},
+                                           RateRow{"float8k", 8000, 1, SF_FORMAT_FLOAT}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AudioFile, HeaderClaimingMoreThanTheFileHoldsWarnsNamingTheFile)
@@ -138,6 +156,27 @@ TEST_F(AudioFile, HeaderClaimingMoreThanTheFileHoldsWarnsNamingTheFile)
     EXPECT_NEAR(double(readAll(file, 512).size()), 6000.0, 40.0); // 3000 frames at 16 kHz
 }
 
+// Samples of 12 or 20 bits fill whole bytes (the header's block size): a
+// whole file of them is not taken for a cut one.
+TEST_F(AudioFile, WholeFilesOfOddSampleWidthsGiveNoWarning)
+{
+    std::vector<int16_t> written(8000, 1000);
+    for (int bits : {12, 16}) {
+        const QString path = dir.filePath(QStringLiteral("bits%1.wav").arg(bits));
+        ASSERT_TRUE(writeWav(path, written, 1, 8000));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(34)); // bits per sample in the plain 16-byte fmt chunk
+        const char width[2] = {static_cast<char>(bits), 0};
+        f.write(width, 2);
+        f.close();
+        AudioFileReader file;
+        QString error;
+        ASSERT_TRUE(file.open(path, &error)) << error.toStdString();
+        EXPECT_TRUE(file.warning().isEmpty()) << bits << ": " << file.warning().toStdString();
+    }
+}
+
 TEST_F(AudioFile, FilesThatCannotBeReadGiveAnErrorNamingTheFile)
 {
     QFile junk(dir.filePath("junk.wav"));
@@ -146,7 +185,12 @@ TEST_F(AudioFile, FilesThatCannotBeReadGiveAnErrorNamingTheFile)
     junk.close();
     std::vector<int16_t> three(3 * 100, 0);
     ASSERT_TRUE(writeWav(dir.filePath("three.wav"), three, 3, 8000));
-    for (const QString &path : {dir.filePath("missing.wav"), dir.filePath("junk.wav"), dir.path(), dir.filePath("three.wav")}) {
+    // A header's absurd rate: converting one second of it to 16 kHz would
+    // take hundreds of megabytes.
+    std::vector<int16_t> slow(100, 0);
+    ASSERT_TRUE(writeWav(dir.filePath("slow.wav"), slow, 1, 1));
+    for (const QString &path : {dir.filePath("missing.wav"), dir.filePath("junk.wav"), dir.path(), dir.filePath("three.wav"),
+                                dir.filePath("slow.wav")}) {
         AudioFileReader file;
         QString error;
         EXPECT_FALSE(file.open(path, &error)) << path.toStdString();
@@ -192,6 +236,52 @@ TEST_F(AudioFile, DecoderToolReportsReasonsWarningsAndErrors)
     const QString err = QString::fromUtf8(decode.readAllStandardError());
     EXPECT_TRUE(err.startsWith("tivor-decode: " + dir.filePath("missing.wav") + ": ")) << err.toStdString();
     EXPECT_FALSE(err.contains('[')) << "no progress bar off a terminal";
+
+    // A buffer choice that is not 0, 1 or 2 is bad usage, not buffer 0.
+    for (const QString buffer : {"3", "-1", "one", ""}) {
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, dir.filePath("private.wav")});
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 2) << buffer.toStdString();
+        EXPECT_TRUE(decode.readAllStandardOutput().isEmpty()) << buffer.toStdString();
+    }
+}
+
+// A caller ID that ends with the recording (the README's example scenario
+// renders so) is still reported, and a WAV read through a pipe gives the
+// same events at the same times as the file itself.
+TEST_F(AudioFile, DecoderToolHearsTheFileToItsEndAndThroughAPipe)
+{
+    using namespace linesim;
+    CallerIdData id;
+    id.number = "1133334444";
+    id.date = "12121550";
+    Signal s = silence(0.5);
+    mixAt(s, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, id, -12), 0.5);
+    std::vector<int16_t> pcm(s.size());
+    std::transform(s.begin(), s.end(), pcm.begin(), [](float x) { return static_cast<int16_t>(std::lround(x * 32767)); });
+    const QString path = dir.filePath("ends.wav");
+    ASSERT_TRUE(writeWav(path, pcm, 1, 8000));
+    const QString expected = R"("event": "callerid", "name": "", "number": "1133334444", "datetime": "12121550"})";
+
+    for (const QString buffer : {"0", "1", "2"}) {
+        QProcess decode;
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, path});
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 0);
+        const QString fromFile = QString::fromUtf8(decode.readAllStandardOutput());
+        EXPECT_TRUE(fromFile.contains(expected)) << "buffer " << buffer.toStdString() << ": " << fromFile.toStdString();
+
+        QFile wav(path);
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        decode.start(TIVOR_DECODE, {"--buffer", buffer, "/dev/stdin"});
+        ASSERT_TRUE(decode.waitForStarted(10'000));
+        decode.write(wav.readAll());
+        decode.closeWriteChannel();
+        ASSERT_TRUE(decode.waitForFinished(30'000));
+        EXPECT_EQ(decode.exitCode(), 0) << decode.readAllStandardError().toStdString();
+        EXPECT_EQ(decode.readAllStandardOutput().toStdString(), fromFile.toStdString()) << "buffer " << buffer.toStdString();
+    }
 }
 
 } // namespace
+

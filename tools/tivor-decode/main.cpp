@@ -61,8 +61,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(tivor::helpText(programHelp())), stderr);
         return 2;
     }
-    const int buffer = parser.value(QStringLiteral("buffer")).toInt();
-    if (buffer < 0 || buffer > 2) {
+    bool numeric = false;
+    const int buffer = parser.value(QStringLiteral("buffer")).toInt(&numeric);
+    if (!numeric || buffer < 0 || buffer > 2) {
         std::fputs("tivor-decode: --buffer is 0, 1 or 2\n", stderr);
         return 2;
     }
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
             }
         }
     }
+    analyzer.finish(onBlock);
     if (progress)
         std::fputc('\n', stderr);
     std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);

@@ -1,5 +1,7 @@
 #include "linesim.h"
 
+#include "controls/decoderfile.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -20,7 +22,10 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 
 std::size_t samples(double seconds)
 {
-    return static_cast<std::size_t>(std::max(0.0, std::round(seconds * kRate)));
+    // Beyond what any vector holds the count is still a count (a vector
+    // then refuses it) rather than an undefined conversion.
+    constexpr double kMost = 1e18;
+    return static_cast<std::size_t>(std::clamp(std::round(seconds * kRate), 0.0, kMost));
 }
 
 double dbToAmplitude(double db)
@@ -354,7 +359,7 @@ std::optional<Signal> speechWithMusic(double seconds, std::mt19937 &rng, const Q
     return out;
 }
 
-std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error, double maxSeconds)
 {
     SF_INFO info{};
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
@@ -363,16 +368,35 @@ std::optional<Signal> voice(const QString &path, double peakDb, QString *error)
             *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
         return std::nullopt;
     }
-    std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    Signal mono(static_cast<std::size_t>(got));
-    for (sf_count_t i = 0; i < got; ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += frames[static_cast<std::size_t>(i * info.channels + c)];
-        mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(info.channels);
+    using controls::AudioFileReader;
+    if (info.samplerate < AudioFileReader::kMinRate || info.samplerate > AudioFileReader::kMaxRate) {
+        sf_close(file);
+        if (error)
+            *error = QStringLiteral("%1: a sample rate of %2 Hz; %3 to %4 Hz expected")
+                         .arg(path)
+                         .arg(info.samplerate)
+                         .arg(AudioFileReader::kMinRate)
+                         .arg(AudioFileReader::kMaxRate);
+        return std::nullopt;
     }
+    // Read in blocks, mixed down to mono as they come, and no more than
+    // the event uses.
+    const auto wanted = static_cast<sf_count_t>(std::min(std::max(0.0, maxSeconds) * info.samplerate, 1e15));
+    Signal mono;
+    std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
+    while (static_cast<sf_count_t>(mono.size()) < wanted) {
+        const sf_count_t got = sf_readf_float(file, block.data(),
+                                              std::min<sf_count_t>(4096, wanted - static_cast<sf_count_t>(mono.size())));
+        if (got <= 0)
+            break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            float sum = 0;
+            for (int c = 0; c < info.channels; ++c)
+                sum += block[static_cast<std::size_t>(i * info.channels + c)];
+            mono.push_back(sum / static_cast<float>(info.channels));
+        }
+    }
+    sf_close(file);
     if (info.samplerate != kRate && !mono.empty()) {
         Signal out(static_cast<std::size_t>(std::ceil(mono.size() * double(kRate) / info.samplerate)) + 16);
         SRC_DATA data{};
@@ -443,17 +467,12 @@ void mixAt(Signal &into, const Signal &what, double atSeconds)
 
 std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2)
 {
-    const std::size_t n = std::max(line1.size(), line2.size());
-    Signal a(line1), b(line2);
-    a.resize(n, 0.0f);
-    b.resize(n, 0.0f);
-    const std::vector<float> right = upsample(a), left = upsample(b);
-    std::vector<int16_t> frames(right.size() * 2);
-    auto pcm = [](float x) { return static_cast<int16_t>(std::clamp(std::lround(x * 32767.0f), -32768L, 32767L)); };
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        frames[2 * i] = pcm(left[i]);
-        frames[2 * i + 1] = pcm(right[i]);
-    }
+    std::vector<int16_t> frames;
+    frames.reserve(4 * std::max(line1.size(), line2.size()));
+    stereo16kBlocks(line1, line2, [&](std::span<const int16_t> block) {
+        frames.insert(frames.end(), block.begin(), block.end());
+        return true;
+    });
     return frames;
 }
 
@@ -471,6 +490,28 @@ bool writeWav(const QString &path, const std::vector<int16_t> &frames, int chann
     }
     const sf_count_t count = static_cast<sf_count_t>(frames.size() / static_cast<std::size_t>(channels));
     const bool ok = sf_writef_short(file, frames.data(), count) == count;
+    sf_close(file);
+    if (!ok && error)
+        *error = path + QStringLiteral(": write failed");
+    return ok;
+}
+
+bool writeStereoWav(const QString &path, const Signal &line1, const Signal &line2, QString *error)
+{
+    SF_INFO info{};
+    info.samplerate = 2 * kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+        return false;
+    }
+    const bool ok = stereo16kBlocks(line1, line2, [&](std::span<const int16_t> block) {
+        const auto count = static_cast<sf_count_t>(block.size() / 2);
+        return sf_writef_short(file, block.data(), count) == count;
+    });
     sf_close(file);
     if (!ok && error)
         *error = path + QStringLiteral(": write failed");
@@ -685,7 +726,8 @@ std::optional<std::pair<Signal, Signal>> renderScenario(const Scenario &scenario
                             {text("number"), text("name"), text("date", "12121550"), text("absent"), text("absentname")},
                             num("level", -12), shape);
         } else if (e.kind == u"voice") {
-            auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error);
+            auto v = voice(QDir(baseDir).absoluteFilePath(text("file")), num("level", -15), error,
+                           num("dur", kMaxSeconds));
             if (!v)
                 return std::nullopt;
             s = std::move(*v);

@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -66,9 +68,11 @@ void telephoneBand(Signal &signal);
 // scale (octaves 4 to 6), 150 to 600 ms each, with attack and decay,
 // through the voice channel.
 Signal chords(double seconds, double peakDb, std::mt19937 &rng);
-// A WAV file of speech or music, resampled to 8 kHz, passed through the
-// voice channel and set to a peak level.
-std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr);
+// A WAV file of speech or music (at most its first maxSeconds), resampled
+// to 8 kHz, passed through the voice channel and set to a peak level; a
+// sample rate outside 1-384 kHz is refused.
+std::optional<Signal> voice(const QString &path, double peakDb, QString *error = nullptr,
+                            double maxSeconds = 86'400);
 
 // Talk-off audio: espeak-ng speaking Portuguese and English sentences at
 // random speed and pitch, each at a random peak level from -30 to -10
@@ -90,7 +94,13 @@ void mixAt(Signal &into, const Signal &what, double atSeconds);
 std::vector<float> upsample(const Signal &signal);
 // Two 8 kHz lines to interleaved 16-bit 16 kHz stereo (line 1 right).
 std::vector<int16_t> stereo16k(const Signal &line1, const Signal &line2);
+// The same, a block of frames at a time, so a long scenario needs no more
+// memory than its two lines; the sink stops the run by returning false.
+bool stereo16kBlocks(const Signal &line1, const Signal &line2,
+                     const std::function<bool(std::span<const int16_t>)> &sink);
 bool writeWav(const QString &path, const std::vector<int16_t> &frames, int channels, int rate, QString *error);
+// Two lines to a 16 kHz stereo WAV, written block by block.
+bool writeStereoWav(const QString &path, const Signal &line1, const Signal &line2, QString *error);
 
 // Scenario files: one event per line, "LINE TIME KIND key=value ...";
 // see the README for the kinds and their keys.

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace tivor::linesim;
@@ -47,8 +48,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(file.errorString()));
         return 1;
     }
+    // A scenario is a few lines; one of more than 16 MiB is refused, not
+    // rendered in part.
+    constexpr qint64 kMaxScenario = 16 << 20;
+    const QByteArray text = file.read(kMaxScenario + 1);
+    if (text.size() > kMaxScenario) {
+        std::fprintf(stderr, "tivor-linesim: %s: a scenario is at most 16 MiB\n", qPrintable(args[1]));
+        return 2;
+    }
     QString error;
-    const auto scenario = parseScenario(QString::fromUtf8(file.read(16 << 20)), &error);
+    const auto scenario = parseScenario(QString::fromUtf8(text), &error);
     if (!scenario) {
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 2;
@@ -62,21 +71,15 @@ int main(int argc, char *argv[])
     std::optional<std::pair<Signal, Signal>> lines;
     try {
         lines = renderScenario(*scenario, QFileInfo(args[1]).absolutePath(), &error);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) { // std::bad_alloc, std::length_error
         error = QStringLiteral("not enough memory for this much audio");
     }
     if (!lines) {
         std::fprintf(stderr, "tivor-linesim: %s: %s\n", qPrintable(args[1]), qPrintable(error));
         return 1;
     }
-    std::vector<int16_t> frames;
-    try {
-        frames = stereo16k(lines->first, lines->second);
-    } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "tivor-linesim: %s: not enough memory for this much audio\n", qPrintable(args[1]));
-        return 1;
-    }
-
+    // The 16 kHz frames are made and written a block at a time: memory
+    // stays that of the two lines.
     struct stat st {};
     const QByteArray out = QFile::encodeName(args[2]);
     if (::stat(out.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
@@ -89,18 +92,22 @@ int main(int argc, char *argv[])
         constexpr std::size_t kChunk = 2 * 320; // 20 ms
         QElapsedTimer clock;
         clock.start();
-        for (std::size_t at = 0; at < frames.size(); at += kChunk) {
-            const std::size_t n = std::min(kChunk, frames.size() - at);
-            if (fifo.write(reinterpret_cast<const char *>(frames.data() + at), qint64(n * 2)) < 0)
-                return 1;
-            fifo.flush();
-            const qint64 due = qint64(at / 2 + n / 2) * 1000 / 16000;
-            if (const qint64 wait = due - clock.elapsed(); wait > 0)
-                QThread::msleep(static_cast<unsigned long>(wait));
-        }
-        return 0;
+        qint64 written = 0; // frames
+        const bool ok = stereo16kBlocks(lines->first, lines->second, [&](std::span<const int16_t> frames) {
+            for (std::size_t at = 0; at < frames.size(); at += kChunk) {
+                const std::size_t n = std::min(kChunk, frames.size() - at);
+                if (fifo.write(reinterpret_cast<const char *>(frames.data() + at), qint64(n * 2)) < 0)
+                    return false;
+                fifo.flush();
+                written += qint64(n / 2);
+                if (const qint64 wait = written * 1000 / 16000 - clock.elapsed(); wait > 0)
+                    QThread::msleep(static_cast<unsigned long>(wait));
+            }
+            return true;
+        });
+        return ok ? 0 : 1;
     }
-    if (!writeWav(args[2], frames, 2, 16000, &error)) {
+    if (!writeStereoWav(args[2], lines->first, lines->second, &error)) {
         std::fprintf(stderr, "tivor-linesim: %s\n", qPrintable(error));
         return 1;
     }
