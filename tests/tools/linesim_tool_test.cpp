@@ -89,13 +89,16 @@ TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
     EXPECT_EQ(day.status, 2);
     EXPECT_TRUE(day.error.contains("--force")) << day.error.toStdString();
     // Past a day with --force, audio that cannot fit in memory (or in any
-    // vector) ends with a message and status 1, never an abort.
+    // vector) ends with a message and status 1, never an abort. (Under
+    // AddressSanitizer an allocation that fails aborts, as it cannot throw.)
+#if !defined(__SANITIZE_ADDRESS__)
     for (const QByteArray scenario : {"duration 1e15\n", "duration 1e300\n", "1 1e300 click\n", "1 1e15 click\n"}) {
         const Rendered huge = linesim(scenario, {"--force"});
         EXPECT_FALSE(huge.crashed) << scenario.constData();
         EXPECT_EQ(huge.status, 1) << scenario.constData();
         EXPECT_TRUE(huge.error.contains("memory")) << scenario.constData() << huge.error.toStdString();
     }
+#endif
     const Rendered good = linesim("duration 2\n1 0.1 ring count=1 on=0.5\n1 1 dtmf digits=12#\n");
     EXPECT_EQ(good.status, 0) << good.error.toStdString();
     EXPECT_GT(good.wavBytes, 2 * 16000 * 4); // two seconds of 16 kHz stereo
@@ -107,6 +110,9 @@ TEST(LinesimTool, ADayOfAudioNeedsForceAndAGoodScenarioRenders)
 // scenario, some 30 GB).
 TEST(LinesimTool, RendersTenMinutesWithinAFewTimesItsLines)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under a data limit";
+#endif
     QTemporaryDir dir;
     QFile f(dir.filePath("s.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
