@@ -1,6 +1,7 @@
 #include "bridgeintake.h"
 
 #include "identification.h"
+#include "logging.h"
 
 #include <QFileInfo>
 
@@ -24,6 +25,23 @@ OriginImage originImage(const QString &origin)
             return image;
     }
     return OriginImage::None;
+}
+
+QString originImageName(OriginImage image)
+{
+    switch (image) {
+    case OriginImage::WhatsApp:
+        return QStringLiteral("ImageWHATSAPP");
+    case OriginImage::Telegram:
+        return QStringLiteral("ImageTELEGRAM");
+    case OriginImage::Messenger:
+        return QStringLiteral("ImageMESSENGER");
+    case OriginImage::Celular:
+        return QStringLiteral("ImageCELULAR");
+    case OriginImage::None:
+        break;
+    }
+    return QStringLiteral("none");
 }
 
 bool originShown(const QString &origin, const MonitorSettings &switches)
@@ -80,6 +98,7 @@ void BridgeIntake::MaskEditORIGEMChange(const QString &text)
         return;
     PanelORIGEM.setText(text);
     const OriginImage image = originImage(text);
+    qCInfo(lcMonitor).noquote() << "bridge call from" << text << "picture" << originImageName(image);
     if (image != picture_) {
         picture_ = image;
         emit pictureChanged(image);

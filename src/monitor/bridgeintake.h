@@ -32,6 +32,8 @@ enum class OriginImage { None, WhatsApp, Telegram, Messenger, Celular };
 // order: "WHATS", "TELEGRAM", "FACEBO", "CELULAR". A Messenger origin has
 // none.
 OriginImage originImage(const QString &origin);
+// The picture control's name ("ImageWHATSAPP", ...; "none").
+QString originImageName(OriginImage image);
 
 // The master's test of an origin text against the service switches, in
 // their order: a text whose first service is switched off still reaches

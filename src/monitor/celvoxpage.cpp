@@ -19,15 +19,14 @@ constexpr int kPictureSize = 48;
 
 struct Image {
     OriginImage image;
-    const char *name;
     OriginBadge badge;
 };
 // A Facebook origin shows ImageMESSENGER: the Facebook badge, as Celvox
 // shows that origin.
-constexpr Image kImages[] = {{OriginImage::WhatsApp, "ImageWHATSAPP", OriginBadge::Whats},
-                             {OriginImage::Telegram, "ImageTELEGRAM", OriginBadge::Telegram},
-                             {OriginImage::Messenger, "ImageMESSENGER", OriginBadge::Face},
-                             {OriginImage::Celular, "ImageCELULAR", OriginBadge::Celular}};
+constexpr Image kImages[] = {{OriginImage::WhatsApp, OriginBadge::Whats},
+                             {OriginImage::Telegram, OriginBadge::Telegram},
+                             {OriginImage::Messenger, OriginBadge::Face},
+                             {OriginImage::Celular, OriginBadge::Celular}};
 
 QCheckBox *switchBox(const QString &caption, const char *name, bool &value, const std::function<void()> &edited,
                      QWidget *parent)
@@ -65,7 +64,7 @@ OriginPanel::OriginPanel(BridgeIntake &intake, QWidget *parent) : QWidget(parent
     place->setFixedSize(kPictureSize, kPictureSize);
     for (std::size_t i = 0; i < images_.size(); ++i) {
         auto *image = new QLabel(place);
-        image->setObjectName(QLatin1String(kImages[i].name));
+        image->setObjectName(originImageName(kImages[i].image));
         image->setPixmap(originBadge(kImages[i].badge, kPictureSize));
         image->setGeometry(0, 0, kPictureSize, kPictureSize);
         image->hide();
