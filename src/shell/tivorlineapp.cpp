@@ -96,8 +96,15 @@ void TivorlineApp::createPair(int pair)
     // Celvox is installed beside tivorline.
     services.celvox.bus = &WindowBus::session();
     services.celvox.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/celvox");
+    // Started with its window hidden, as the bridge switch asks (the name
+    // is Celvox's; the shell does not link the bridge).
     services.celvox.startDetached = [](const QString &executable) {
-        return QProcess::startDetached(executable, {});
+        QProcess celvox;
+        celvox.setProgram(executable);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CELVOX_START_HIDDEN"), QStringLiteral("1"));
+        celvox.setProcessEnvironment(environment);
+        return celvox.startDetached();
     };
     p.monitor = std::make_unique<monitor::LineMonitor>(pair, services);
     if (monitor::BridgeIntake *intake = p.monitor->bridge())

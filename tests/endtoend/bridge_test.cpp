@@ -140,6 +140,9 @@ TEST_F(BridgeCall, AWhatsAppCallEndsAtLineTwosRepeaterAndTheExitEndsCelvox)
     // The stored bridge switch starts celvox with tivorline.
     ASSERT_TRUE(waitUntil([&] { return celvoxRuns(); }, 15'000)) << output().toStdString();
     ASSERT_TRUE(receive("L2_SOUND_BOARD->Simulador", 15'000)) << received.join('\n').toStdString();
+    // Started with no window: celvox shares tivorline's output.
+    EXPECT_TRUE(waitUntil([&] { return output().contains("celvox: running"); }, 5'000)) << output().toStdString();
+    EXPECT_FALSE(output().contains("celvox: main window shown")) << output().toStdString();
 
     QProcess phone;
     phone.setProcessEnvironment(env);
