@@ -130,7 +130,7 @@ protected:
     QStringList received;
 };
 
-TEST_F(BridgeCall, AWhatsAppCallEndsAtLineTwosRepeaterAndTheExitEndsCelvox)
+TEST_F(BridgeCall, PhoneCallsEndAtLineTwosRepeaterInTurnAndTheExitEndsCelvox)
 {
     tivorline.setProcessEnvironment(env);
     tivorline.setProcessChannelMode(QProcess::MergedChannels);
@@ -144,18 +144,28 @@ TEST_F(BridgeCall, AWhatsAppCallEndsAtLineTwosRepeaterAndTheExitEndsCelvox)
     EXPECT_TRUE(waitUntil([&] { return output().contains("celvox: running"); }, 5'000)) << output().toStdString();
     EXPECT_FALSE(output().contains("celvox: main window shown")) << output().toStdString();
 
-    QProcess phone;
-    phone.setProcessEnvironment(env);
-    phone.start(test::binDir() + "/celvox-phone", {"--to", QString("127.0.0.1:%1").arg(phonePort), "call", "--via",
-                                                   "whatsapp", "--in", "11987654321"});
-    ASSERT_TRUE(phone.waitForFinished(10'000));
-    EXPECT_EQ(phone.exitCode(), 0) << phone.readAllStandardError().toStdString();
+    // Two calls one after the other: each number handled with its own origin.
+    for (const auto &[via, number] : {std::pair{"whatsapp", "11987654321"}, std::pair{"telegram", "2133335555"}}) {
+        QProcess phone;
+        phone.setProcessEnvironment(env);
+        phone.start(test::binDir() + "/celvox-phone",
+                    {"--to", QString("127.0.0.1:%1").arg(phonePort), "call", "--via", via, "--in", number});
+        ASSERT_TRUE(phone.waitForFinished(10'000));
+        EXPECT_EQ(phone.exitCode(), 0) << phone.readAllStandardError().toStdString();
+        // Celvox keeps one call and delivers it 200 ms after it arrived.
+        QThread::msleep(400);
+    }
 
     EXPECT_TRUE(receive("L2_NUMBER_FORMAT_DTMF->8(11)98765-4321", 10'000)) << received.join('\n').toStdString();
     EXPECT_TRUE(receive("DATA_PHONE->98765-4321", 5'000)) << received.join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return output().contains("bridge call from WHATSAPP - (Voz) picture ImageWHATSAPP"); },
                           5'000))
         << output().toStdString();
+    EXPECT_TRUE(receive("L2_NUMBER_FORMAT_DTMF->8(21)3333-5555", 10'000)) << received.join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return output().contains("bridge call from TELEGRAM"); }, 5'000))
+        << output().toStdString();
+    // The first call's messages all came before the second's.
+    EXPECT_LT(received.indexOf("DATA_PHONE->98765-4321"), received.indexOf("L2_NUMBER_FORMAT_DTMF->8(21)3333-5555"));
 
     // A repeater ends tivorline ("Sair"); celvox ends with it.
     repeater.writeDatagram(repeater::dataFrame("L2_STOP_APP->"), QHostAddress::LocalHost, linePort);
