@@ -92,8 +92,11 @@ int main(int argc, char *argv[])
     EndOfSessionWatcher end;
     QObject::connect(&end, &EndOfSessionWatcher::endOfSession, &app, &QCoreApplication::quit);
 
-    QTimer::singleShot(0, &master, [&master, &form] {
-        master.FormShow();
+    // Started by Tivorline: the main window stays hidden until "abrir".
+    const bool hidden = qEnvironmentVariable(kStartHiddenVariable) == u"1";
+    QTimer::singleShot(0, &master, [&master, &form, hidden] {
+        if (!hidden)
+            master.FormShow();
         qInfo("celvox: running, port %u", form.server().port());
     });
     return app.exec();

@@ -19,6 +19,8 @@ namespace tivor::bridge {
 
 inline constexpr char kLauncherClass[] = "TFormCelvoxMaster";
 inline constexpr char kLauncherName[] = "CelvoxMaster";
+// Set to "1" by a program that starts Celvox with its window hidden.
+inline constexpr char kStartHiddenVariable[] = "CELVOX_START_HIDDEN";
 
 class TFormCelvoxMaster : public QObject {
     Q_OBJECT

@@ -89,6 +89,9 @@ LineMonitor::LineMonitor(int pair, MonitorServices services, QObject *parent)
     connect(timerRearma_, &Timer::timeout, this, &LineMonitor::TimerRearmaTimer);
     if (traits_.rearmsCapture)
         timerRearma_->start();
+    if (traits_.hasBridgePage)
+        bridge_ = std::make_unique<BridgeIntake>(*lines_[1].identification, settings_, *services_.dialogs, clock,
+                                                 services_.celvox, this);
 }
 
 LineMonitor::~LineMonitor()

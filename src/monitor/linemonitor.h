@@ -6,6 +6,7 @@
 // TCP/IP box and the event switches.
 #pragma once
 
+#include "bridgeintake.h"
 #include "identification.h"
 #include "linerules.h"
 #include "monitorsettings.h"
@@ -65,6 +66,8 @@ struct MonitorServices {
     // the private list; both optional.
     std::function<void(int, const QString &)> textFiles;
     std::function<bool(const QString &)> privateNumber;
+    // Celvox, for the monitor with the bridge page.
+    CelvoxServices celvox;
 };
 
 class LineMonitor : public QObject, private LineHooks {
@@ -106,6 +109,9 @@ public:
     NumberCapture &capture(int line) { return *lines_[static_cast<std::size_t>(line - 1)].capture; }
     LineData &data(int line) { return lines_[static_cast<std::size_t>(line - 1)].data; }
     TextField &statusLabel(int line) { return lines_[static_cast<std::size_t>(line - 1)].statusLabel; }
+
+    // The bridge intake and "Celvox" page: the monitor of lines 1-2 only.
+    BridgeIntake *bridge() { return bridge_.get(); }
 
     // The red box "edDBMestre": the level of the last dial tone read.
     TextField &dialToneLevel() { return dialToneLevel_; }
@@ -177,6 +183,7 @@ private:
     Timer *timerRearma_ = nullptr;
     int rearmTicks_ = 0;
     TextField dialToneLevel_;
+    std::unique_ptr<BridgeIntake> bridge_;
     int savedLineCount_ = 2;
     bool captureRunning_ = false;
     bool tonesRegistered_ = false;

@@ -1,5 +1,6 @@
 #include "monitorwindow.h"
 
+#include "celvoxpage.h"
 #include "linemonitor.h"
 
 #include "platform/dialogs.h"
@@ -121,6 +122,9 @@ MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options,
     tcpIpPage_ = titled(QStringLiteral("Repeaters ") + suffix_, new QWidget(this));
     pages_->addWidget(tcpIpPage_);
     pages_->addWidget(makeTestsPage());
+    side_ = side;
+    if (monitor_.bridge())
+        addBridgePage();
 
     // The bottom buttons.
     auto *bottom = new QHBoxLayout;
@@ -487,6 +491,23 @@ QWidget *MonitorWindow::makeTestsPage()
     if (options_.testButton)
         form->addRow(new QPushButton(QStringLiteral("Versão TD"), content));
     return titled(QStringLiteral("Testes ") + suffix_, content);
+}
+
+void MonitorWindow::addBridgePage()
+{
+    QWidget *page = titled(QStringLiteral("Celvox ") + suffix_, new CelvoxPage(monitor_, [this] { settingsEdited(); }, this));
+    pages_->addWidget(page);
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("Celvox"));
+    button->setText(QStringLiteral("Celvox"));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumWidth(130);
+    button->setCheckable(true);
+    sideBar_[0]->group()->addButton(button);
+    // Before the help button.
+    side_->insertWidget(side_->indexOf(sideBar_[3]), button);
+    connect(button, &QToolButton::clicked, this, [this, page] { pages_->setCurrentWidget(page); });
 }
 
 void MonitorWindow::setTcpIpPage(QWidget *page)

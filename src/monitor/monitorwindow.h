@@ -20,6 +20,7 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tivor {
 class Dialogs;
@@ -82,6 +83,8 @@ private:
     QWidget *makeRecordingPage();
     QWidget *makeDiagnosticsPage();
     QWidget *makeTestsPage();
+    // The "Celvox" page, with its button on the side bar.
+    void addBridgePage();
     QWidget *makeLineGroup(int line);
     QWidget *titled(const QString &title, QWidget *content);
     void showPage(Page page);
@@ -115,6 +118,7 @@ private:
     QPushButton *parar_ = nullptr;
     QPushButton *aplicar_ = nullptr;
     QWidget *tcpIpPage_ = nullptr;
+    QVBoxLayout *side_ = nullptr;
 };
 
 } // namespace tivor::monitor

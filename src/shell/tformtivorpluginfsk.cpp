@@ -37,9 +37,29 @@ TFormTivorPlugInFSK::TFormTivorPlugInFSK(PublishedWindow &window, const TFormMai
     edVXC_->setObjectName(QStringLiteral("edVXC"));
     maskEdit1_ = window.addChild(QStringLiteral("TMaskEdit"));
     maskEdit1_->setObjectName(QStringLiteral("MaskEdit1"));
+    connect(edVXC_, &WindowChild::textChanged, this, &TFormTivorPlugInFSK::edVXCChange);
+    connect(maskEdit1_, &WindowChild::textChanged, this, &TFormTivorPlugInFSK::MaskEdit1Change);
     watchDog_->setInterval(1000);
     connect(watchDog_, &Timer::timeout, this, &TFormTivorPlugInFSK::WathDogTimerTimer);
     watchDog_->start();
+}
+
+void TFormTivorPlugInFSK::edVXCChange(const QString &text)
+{
+    if (monitor::BridgeIntake *intake = pairs_.bridgeIntake())
+        intake->edVXC.setText(text);
+    // The box reports every set-text, its own clearing too: an empty box
+    // is left alone.
+    if (!text.isEmpty())
+        edVXC_->setText(QString());
+}
+
+void TFormTivorPlugInFSK::MaskEdit1Change(const QString &text)
+{
+    if (monitor::BridgeIntake *intake = pairs_.bridgeIntake())
+        intake->offerOrigin(text);
+    if (!text.isEmpty())
+        maskEdit1_->setText(QString());
 }
 
 void TFormTivorPlugInFSK::setConfigureEnabled(bool enabled)

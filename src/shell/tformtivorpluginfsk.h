@@ -6,6 +6,7 @@
 // 1 (lines 3-4) and 2 (lines 5-6), lines 1 and 2 of the pair.
 #pragma once
 
+#include "monitor/bridgeintake.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/publishedwindow.h"
@@ -43,6 +44,9 @@ public:
     // Brings up the monitor's TCP/IP panel with the line's local-port box
     // selected, and shows the monitor.
     virtual void showTcpIpPanel(int pair, int line) = 0;
+    // The bridge intake of the monitor of lines 1 and 2; none while that
+    // monitor is not made yet.
+    virtual monitor::BridgeIntake *bridgeIntake() = 0;
 };
 
 class TFormTivorPlugInFSK : public QObject {
@@ -74,6 +78,10 @@ public:
 
     WindowChild &edVXC() { return *edVXC_; }
     WindowChild &MaskEdit1() { return *maskEdit1_; }
+    // Celvox writes a call's number, then its origin, into the two boxes;
+    // both handlers have run when its set-text returns.
+    void edVXCChange(const QString &text);
+    void MaskEdit1Change(const QString &text);
 
     QDateTime StartTime;
     QString LastErrorFunction;

@@ -7,10 +7,12 @@
 #include "platform/errorreports.h"
 #include "platform/folders.h"
 #include "platform/localaddress.h"
+#include "platform/windowbus.h"
 #include "recording/defaultmixers.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTimer>
 
 namespace tivor::shell {
@@ -91,7 +93,22 @@ void TivorlineApp::createPair(int pair)
     // The links use the monitor's settings, so they come after it; the
     // monitor sends to them through the pair's forwarding sink.
     services.sink = &p.sink;
+    // Celvox is installed beside tivorline.
+    services.celvox.bus = &WindowBus::session();
+    services.celvox.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/celvox");
+    // Started with its window hidden, as the bridge switch asks (the name
+    // is Celvox's; the shell does not link the bridge).
+    services.celvox.startDetached = [](const QString &executable) {
+        QProcess celvox;
+        celvox.setProgram(executable);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CELVOX_START_HIDDEN"), QStringLiteral("1"));
+        celvox.setProcessEnvironment(environment);
+        return celvox.startDetached();
+    };
     p.monitor = std::make_unique<monitor::LineMonitor>(pair, services);
+    if (monitor::BridgeIntake *intake = p.monitor->bridge())
+        intake->startWithProgram();
     qCDebug(lcShell) << "created" << traits.formClass;
     // A datagram may choose a line's peer only from where commands are
     // obeyed.
@@ -388,6 +405,12 @@ QStringList TivorlineApp::folderList(int pair, int line)
     for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         entries.append(folder + QStringLiteral("/[") + name + u']');
     return entries;
+}
+
+monitor::BridgeIntake *TivorlineApp::bridgeIntake()
+{
+    monitor::LineMonitor *m = existingMonitor(0);
+    return m ? m->bridge() : nullptr;
 }
 
 void TivorlineApp::showTcpIpPanel(int pair, int)

@@ -85,6 +85,7 @@ private:
     void SendDataIP(int pair, int line, const QString &text) override;
     QStringList folderList(int pair, int line) override;
     void showTcpIpPanel(int pair, int line) override;
+    monitor::BridgeIntake *bridgeIntake() override;
 
     struct ForwardSink : monitor::MessageSink {
         dispatch::MonitorLinks *links = nullptr;

@@ -68,6 +68,7 @@ struct FakePairs : shell::MasterPairs {
     void SendDataIP(int pair, int l, const QString &text) override { journal << "send " + at(pair, l) + " " + text; }
     QStringList folderList(int pair, int l) override { return line(pair, l).folders; }
     void showTcpIpPanel(int pair, int l) override { journal << "show tcp " + at(pair, l); }
+    monitor::BridgeIntake *bridgeIntake() override { return nullptr; }
 };
 
 class Master : public ::testing::Test {

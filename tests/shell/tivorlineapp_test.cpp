@@ -284,3 +284,35 @@ TEST_F(Program, ASlowStartWithTheWatchdogTickingInsideItRunsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Celvox writes a call into the master's two boxes: the number reaches line
+// 2 of the first monitor as a DTMF caller ID, the origin its panel, and
+// both boxes are empty when each set-text returns.
+TEST_F(Program, ABridgeCallEntersLineTwoThroughTheMastersBoxes)
+{
+    ProfileFile global(dir.filePath("ConfigGlobal.ini"));
+    global.writeBool(u"VXC", u"chkWhats", false);
+    shell::TivorlineApp app(dialogs, window, services());
+    monitor::BridgeIntake &intake = *app.monitor(0).bridge();
+    shell::TFormTivorPlugInFSK &master = app.master();
+
+    master.edVXC().setText("11987654321");
+    EXPECT_EQ(master.edVXC().text(), "");
+    EXPECT_EQ(app.monitor(0).identification(2).boxes().digits.text(), "8(11)98765-4321");
+    master.MaskEdit1().setText("CELULAR");
+    EXPECT_EQ(master.MaskEdit1().text(), "");
+    EXPECT_EQ(intake.PanelORIGEM.text(), "CELULAR");
+
+    // WhatsApp switched off: the call is taken, its origin dropped.
+    master.edVXC().setText("2133335555");
+    EXPECT_EQ(app.monitor(0).identification(2).boxes().digits.text(), "8(21)3333-5555");
+    master.MaskEdit1().setText("WHATSAPP - (Voz)");
+    EXPECT_EQ(master.MaskEdit1().text(), "");
+    EXPECT_EQ(intake.PanelORIGEM.text(), "CELULAR");
+    EXPECT_EQ(intake.picture(), monitor::OriginImage::Celular);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+} // namespace

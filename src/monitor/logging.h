@@ -1,0 +1,6 @@
+// Logging category of the line-pair monitor.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMonitor)
