@@ -55,6 +55,7 @@ void TFormConfigTexto::refresh(int line)
     box->addItems(lists_.files(line));
     box->setCurrentIndex(lists_.files(line).indexOf(lists_.current(line)));
     box->setEditText(lists_.current(line));
+    box->setToolTip(lists_.current(line));
     labels_[static_cast<std::size_t>(line - 1)]->setText(lists_.label(line));
 }
 
