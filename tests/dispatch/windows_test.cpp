@@ -230,10 +230,10 @@ TEST(TextFileWindow, PathBoxesShowATypicalPathWhole)
 {
     test::LinksWorld world(0);
     TextFileLists files(world.global);
-    const QString path = "/home/usuario/Documentos/Tivor/identificados-linha1.txt";
-    files.add(1, path);
+    const QString path = "/home/usuario/Documentos/Tivor/linha1.txt";
     TFormConfigTexto window(files);
-    window.show();
+    window.show(); // with no file yet, as at the first use
+    files.add(1, path);
     auto *box = window.findChild<QComboBox *>("cb1");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->currentText(), path);
