@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -62,6 +63,19 @@ protected:
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->text() == u" ")
             return true;
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// A page that scrolls only when the screen is too small for it: it asks
+// for its page's whole size (a plain scroll area asks for a small one).
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
     }
 };
 
@@ -176,7 +190,7 @@ QWidget *MonitorWindow::titled(const QString &title, QWidget *content)
     label->setFont(font);
     layout->addWidget(label);
     // A page taller or wider than the screen scrolls.
-    auto *scroll = new QScrollArea(page);
+    auto *scroll = new PageScroll(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
@@ -225,7 +239,7 @@ QWidget *MonitorWindow::makeAudioPage()
         auto *choice = new QButtonGroup(box);
         for (int i = 0; i < 2; ++i) {
             auto *radio = new QRadioButton(i == 0 ? QStringLiteral("1 Linha") : QStringLiteral("2 Linhas"), box);
-            radio->setChecked(i == std::clamp(s.adapterPosition, 0, 1));
+            radio->setChecked(i == s.adapterPosition); // none until the user or a device change chooses
             choice->addButton(radio, i);
             row->addWidget(radio);
         }

@@ -1,7 +1,7 @@
 // The monitors' window over a monitor without a card: the captions of each
 // pair, the boxes showing the line's fields, edits enabling "Aplicar", the
-// line-name rule and the buttons. TIVOR_SCREENSHOT_DIR=DIR saves each
-// window's audio page there as a PNG.
+// line-name rule and the buttons. The screenshots of the pages come from
+// the check on a real X display (tests/shell).
 #include "monitor/linemonitor.h"
 #include "monitor/monitorwindow.h"
 
@@ -116,12 +116,6 @@ TEST_F(Window, EachPairShowsItsCaptions)
         EXPECT_EQ(all.contains("2 Linhas USB (Control Hook)") || window.findChild<QWidget *>("CBTipoAdp"),
                   row.adapterChoice);
         EXPECT_EQ(all.contains("Testes"), row.pair == 0);
-
-        if (const QByteArray folder = qgetenv("TIVOR_SCREENSHOT_DIR"); !folder.isEmpty()) {
-            window.resize(900, 640);
-            window.grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(monitor->traits().formClass)
-                               + "-audio.png");
-        }
     }
 }
 
