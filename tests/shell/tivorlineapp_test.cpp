@@ -317,8 +317,9 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
     shell::TivorlineApp app(dialogs, window, services());
     shell::ProgramWindows windows(app, {});
     const QByteArray shots = qgetenv("TIVOR_SCREENSHOT_DIR");
-    const QString shotDir = shots.isEmpty() ? dir.filePath("screenshots") : QString::fromLocal8Bit(shots);
-    QDir().mkpath(shotDir);
+    const QString shotDir = QString::fromLocal8Bit(shots);
+    if (!shotDir.isEmpty())
+        QDir().mkpath(shotDir);
 
     const QStringList bottom{"Áudio", "Serviço TCP/ IP", "Gravação automática", "Arquivo de juda",
                              "Cancelar", "Iniciar", "Parar", "Aplicar", "Ok"};
@@ -352,8 +353,10 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
         {2, "Serviço TCP/ IP", "TFormC-tcpip", {"Repeaters  [Linhas 5 e 6]", " Linha 5 ", " Linha 6 "}},
         {2, "Gravação automática", "TFormC-recording", {"Configurações de gravação  [Linhas 5 e 6]"}},
     };
-    const QRect screen(0, 0, 1366, 768);
-    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), screen);
+    // 1366x768 at scale 1; at scale 2 the screen the child was given.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        EXPECT_EQ(screen, QRect(0, 0, 1366, 768));
     auto settle = [] {
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -371,7 +374,8 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
         for (const QString &caption : page.captions + bottom)
             EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
         EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().width() << "x" << w.frameGeometry().height();
-        EXPECT_TRUE(w.grab().save(shotDir + "/" + page.shot + ".png"));
+        if (!shotDir.isEmpty())
+            EXPECT_TRUE(w.grab().save(shotDir + "/" + page.shot + ".png"));
         w.hide();
     }
 
@@ -397,12 +401,15 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
         for (const QString &caption : list.captions)
             EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
         EXPECT_TRUE(screen.contains(list.window->frameGeometry()));
-        EXPECT_TRUE(list.window->grab().save(shotDir + "/" + list.shot + ".png"));
+        if (!shotDir.isEmpty())
+            EXPECT_TRUE(list.window->grab().save(shotDir + "/" + list.shot + ".png"));
         list.window->hide();
     }
 }
 
-// Runs the check above on the xcb platform of a virtual X server.
+// Runs the check above on the xcb platform of a virtual X server: a
+// 1366x768 screen at scale 1 (the screenshots), and a 1600x1000 screen at
+// scale 2.
 TEST(RealDisplay, EveryWindowUnderXvfb)
 {
     if (QGuiApplication::platformName() == u"xcb")
@@ -410,26 +417,36 @@ TEST(RealDisplay, EveryWindowUnderXvfb)
     const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
     if (xvfbRun.isEmpty())
         GTEST_SKIP() << "xvfb-run is missing: scripts/setup installs the package xvfb";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("QT_SCALE_FACTOR");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 1366x768x24", QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=Program.EveryWindowAndPageOnARealDisplay"});
-    ASSERT_TRUE(child.waitForStarted(5'000));
-    if (!child.waitForFinished(60'000)) {
-        child.terminate(); // xvfb-run ends its server on the way out
-        if (!child.waitForFinished(5'000))
-            child.kill();
-        child.waitForFinished(5'000);
-        FAIL() << "the check on the X display took over a minute";
+    const struct {
+        const char *screen, *scale;
+    } rows[] = {{"1366x768x24", nullptr}, {"1600x1000x24", "2"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.screen);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_SCALE_FACTOR");
+        if (row.scale) {
+            env.insert("QT_SCALE_FACTOR", row.scale);
+            env.remove("TIVOR_SCREENSHOT_DIR");
+        }
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfbRun, {"-a", "-s", QString("-screen 0 ") + row.screen, QCoreApplication::applicationFilePath(),
+                              "--gtest_filter=Program.EveryWindowAndPageOnARealDisplay"});
+        ASSERT_TRUE(child.waitForStarted(5'000));
+        if (!child.waitForFinished(30'000)) {
+            child.terminate(); // xvfb-run ends its server on the way out
+            if (!child.waitForFinished(5'000))
+                child.kill();
+            child.waitForFinished(5'000);
+            FAIL() << "the check on the X display took over half a minute";
+        }
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(4000).toStdString();
+        EXPECT_FALSE(output.contains("SKIPPED")) << output.right(4000).toStdString();
     }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(4000).toStdString();
-    EXPECT_FALSE(output.contains("SKIPPED")) << output.right(4000).toStdString();
 }
 
 } // namespace
