@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/localaddress.h"
+#include "platform/qttranslations.h"
 #include "platform/processcontrol.h"
 #include "platform/programinfo.h"
 #include "platform/publishedwindow.h"
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    installQtTranslations();
     app.setWindowIcon(QIcon(celvoxIcon()));
 
     // Single instance: the launcher's bus name is claimed first, so two

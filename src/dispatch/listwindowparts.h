@@ -18,16 +18,15 @@ inline QListWidgetItem *addTickable(QListWidget *list, const QString &text, bool
     return item;
 }
 
-// help on the left, the others on the right; Enter presses none of them.
+// help on the left, the others on the right (Enter presses none of them:
+// setUpDialog).
 inline QHBoxLayout *bottomButtons(QPushButton *help, std::initializer_list<QPushButton *> right)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(help);
     row->addStretch();
-    for (QPushButton *b : right) {
-        b->setAutoDefault(false);
+    for (QPushButton *b : right)
         row->addWidget(b);
-    }
     return row;
 }
 

@@ -112,6 +112,7 @@ QWidget *TcpIpPage::makeLineGroup(int line)
     w.ownPort->setValidator(digits);
     w.ownPort->setAlignment(Qt::AlignRight);
     w.ownAddress = new QLineEdit(group);
+    w.ownAddress->setObjectName(QStringLiteral("EditIPLocal%1").arg(line));
     w.ownAddress->setValidator(address);
     w.peerAddress = new QLineEdit(group);
     w.peerAddress->setValidator(address);

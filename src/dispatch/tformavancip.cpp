@@ -4,6 +4,7 @@
 #include "listwindowparts.h"
 
 #include "platform/dialogs.h"
+#include "platform/dialogsetup.h"
 #include "platform/profilefile.h"
 
 #include <QFormLayout>
@@ -86,6 +87,7 @@ TFormAvancIP::TFormAvancIP(AddressList &addresses, Dialogs &dialogs, std::functi
         if (help_)
             help_(QStringLiteral("Private.htm"));
     });
+    setUpDialog(this);
 }
 
 void TFormAvancIP::load(int absoluteLine, const QString &peerAddress, const QString &peerPort)

@@ -2,6 +2,8 @@
 
 #include "textfilelists.h"
 
+#include "platform/dialogsetup.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -21,6 +23,10 @@ TFormConfigTexto::TFormConfigTexto(TextFileLists &lists, QWidget *parent) : QDia
         auto *box = new QComboBox(this);
         box->setObjectName(QStringLiteral("cb%1").arg(line));
         box->setEditable(true);
+        // Wide enough for a usual path; the whole path is the tooltip.
+        box->setMinimumContentsLength(48);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        connect(box, &QComboBox::editTextChanged, box, &QComboBox::setToolTip);
         auto *add = new QPushButton(QStringLiteral("Adicionar"), this);
         auto *remove = new QPushButton(QStringLiteral("Excluir"), this);
         grid->addWidget(label, row, 0, 1, 3);
@@ -38,6 +44,7 @@ TFormConfigTexto::TFormConfigTexto(TextFileLists &lists, QWidget *parent) : QDia
     grid->addWidget(save, 2 * kLineCount, 2);
     connect(save, &QPushButton::clicked, this, [this] { lists_.save(); });
     connect(&lists_, &TextFileLists::changed, this, &TFormConfigTexto::refresh);
+    setUpDialog(this);
 }
 
 void TFormConfigTexto::refresh(int line)
@@ -48,6 +55,7 @@ void TFormConfigTexto::refresh(int line)
     box->addItems(lists_.files(line));
     box->setCurrentIndex(lists_.files(line).indexOf(lists_.current(line)));
     box->setEditText(lists_.current(line));
+    box->setToolTip(lists_.current(line));
     labels_[static_cast<std::size_t>(line - 1)]->setText(lists_.label(line));
 }
 

@@ -4,6 +4,7 @@
 #include "privatelist.h"
 
 #include "platform/dialogs.h"
+#include "platform/dialogsetup.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -61,8 +62,9 @@ TFormPrivate::TFormPrivate(PrivateList &list, Dialogs &dialogs, std::function<vo
     connect(inserir_, &QPushButton::clicked, this, &TFormPrivate::InserirClick);
     connect(remover_, &QPushButton::clicked, this, &TFormPrivate::RemoverClick);
     connect(aplicar_, &QPushButton::clicked, this, &TFormPrivate::AplicarClick);
+    // Only a change is saved: the list's folder is made by a save alone.
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (AplicarClick())
+        if (!aplicar_->isEnabled() || AplicarClick())
             accept();
     });
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,6 +73,7 @@ TFormPrivate::TFormPrivate(PrivateList &list, Dialogs &dialogs, std::function<vo
             help_(QStringLiteral("Private.htm"));
     });
     load();
+    setUpDialog(this);
 }
 
 void TFormPrivate::load()

@@ -4,6 +4,7 @@
 #include "linemonitor.h"
 
 #include "platform/dialogs.h"
+#include "platform/dialogsetup.h"
 #include "platform/platformflags.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -60,6 +64,19 @@ protected:
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->text() == u" ")
             return true;
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// A page that scrolls only when the screen is too small for it: it asks
+// for its page's whole size (a plain scroll area asks for a small one).
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
     }
 };
 
@@ -144,10 +161,8 @@ MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options,
     parar_ = new QPushButton(QStringLiteral("Parar"), this);
     aplicar_ = new QPushButton(QStringLiteral("Aplicar"), this);
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    for (QPushButton *b : {cancelar, iniciar_, parar_, aplicar_, ok}) {
-        b->setAutoDefault(false);
+    for (QPushButton *b : {cancelar, iniciar_, parar_, aplicar_, ok})
         bottom->addWidget(b);
-    }
     aplicar_->setEnabled(false);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(iniciar_, &QPushButton::clicked, this, &MonitorWindow::IniciarClick);
@@ -163,7 +178,9 @@ MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options,
     layout->addLayout(body, 1);
     layout->addLayout(bottom);
     showPage(Audio);
+    showLineCount(monitor_.settings().adapterPosition);
     refreshButtons();
+    setUpDialog(this);
 }
 
 QWidget *MonitorWindow::titled(const QString &title, QWidget *content)
@@ -176,7 +193,12 @@ QWidget *MonitorWindow::titled(const QString &title, QWidget *content)
     font.setPointSizeF(font.pointSizeF() * 1.2);
     label->setFont(font);
     layout->addWidget(label);
-    layout->addWidget(content, 1);
+    // A page taller or wider than the screen scrolls.
+    auto *scroll = new PageScroll(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
     return page;
 }
 
@@ -204,17 +226,38 @@ QWidget *MonitorWindow::makeAudioPage()
     inputs_->setVisible(kSelectsRecordingInput);
     form->addRow(kSelectsRecordingInput ? QStringLiteral("Entrada de gravação") : QString(), inputs_);
 
-    adapter_ = new QComboBox(content);
     if (traits.hasAdapterChoice) {
-        adapter_->setObjectName(QStringLiteral("CBTipoAdp"));
-        adapter_->addItems({QStringLiteral("1 Linha simples"), QStringLiteral("2 Linhas simples"),
-                            QStringLiteral("2 Linhas USB (Control Hook)")});
+        auto *adapter = new QComboBox(content);
+        adapter->setObjectName(QStringLiteral("CBTipoAdp"));
+        adapter->addItems({QStringLiteral("1 Linha simples"), QStringLiteral("2 Linhas simples"),
+                           QStringLiteral("2 Linhas USB (Control Hook)")});
+        adapter->setCurrentIndex(s.adapterPosition);
+        connect(adapter, &QComboBox::activated, this, &MonitorWindow::adapterChanged);
+        adapter_ = adapter;
         form->addRow(QStringLiteral("Adaptador"), adapter_);
     } else {
-        adapter_->addItems({QStringLiteral("1 Linha"), QStringLiteral("2 Linhas")});
-        form->addRow(QStringLiteral("Quantidade de linhas nesta placa"), adapter_);
+        // One or two lines on this card.
+        auto *box = new QGroupBox(QStringLiteral("Quantidade de linhas nesta placa"), content);
+        box->setObjectName(QStringLiteral("RGQtdLinhas"));
+        auto *row = new QHBoxLayout(box);
+        auto *choice = new QButtonGroup(box);
+        for (int i = 0; i < 2; ++i) {
+            auto *radio = new QRadioButton(i == 0 ? QStringLiteral("1 Linha") : QStringLiteral("2 Linhas"), box);
+            radio->setChecked(i == s.adapterPosition); // none until the user or a device change chooses
+            choice->addButton(radio, i);
+            row->addWidget(radio);
+        }
+        row->addStretch();
+        connect(choice, &QButtonGroup::idClicked, this, &MonitorWindow::adapterChanged);
+        adapter_ = box;
+        form->addRow(adapter_);
     }
-    adapter_->setCurrentIndex(s.adapterPosition);
+    oneLineHint_ = new QLabel(QStringLiteral("Você selecionou: \"MICROFONE\". Neste caso: somente 1 linha (para 2 linhas "
+                                             "você deve selecionar \"Line In\", \"Entrada\" ou \"Entrada de linha\")."),
+                              content);
+    oneLineHint_->setObjectName(QStringLiteral("LabelUmaLinha"));
+    oneLineHint_->setWordWrap(true);
+    form->addRow(oneLineHint_);
     // The flash of the Control-Hook adapter: within the wait, a flash does
     // not end the call.
     QWidget *flash = nullptr;
@@ -234,17 +277,8 @@ QWidget *MonitorWindow::makeAudioPage()
         row->addWidget(new QLabel(QStringLiteral("ms (não finalizar chamada com o Flash)"), flash));
         flash->setVisible(s.adapterPosition == 2);
         form->addRow(flash);
+        flash_ = flash;
     }
-    connect(adapter_, &QComboBox::activated, this, [this, flash](int index) {
-        // The adapter type: stop, take the new type, start again.
-        if (flash)
-            flash->setVisible(index == 2);
-        monitor_.Stop();
-        monitor_.settings().adapterPosition = index;
-        settingsEdited();
-        monitor_.Start();
-        refreshButtons();
-    });
 
     volume_ = new QSlider(Qt::Horizontal, content);
     volume_->setRange(0, 100);
@@ -275,6 +309,10 @@ QWidget *MonitorWindow::makeAudioPage()
     });
     form->addRow(optionBox(QStringLiteral("Para ajustar automático: marque e tire o fone do gancho (linha 1)"),
                            s.autoVolume, this));
+    // Read by this monitor's sound-card options window.
+    QCheckBox *autoConfig = optionBox(QStringLiteral("Auto-Config Windows"), s.checkAutoConfig, this);
+    autoConfig->setObjectName(QStringLiteral("CheckAutoConfig"));
+    form->addRow(autoConfig);
     // The red box: the level of the last dial tone read.
     auto *dialToneLevel = new QLineEdit(content);
     dialToneLevel->setObjectName(QStringLiteral("edDBMestre"));
@@ -299,6 +337,8 @@ QWidget *MonitorWindow::makeAudioPage()
         });
         form->addRow(QStringLiteral("Nome da linha %1").arg(traits.lines[static_cast<std::size_t>(line - 1)].absoluteLine),
                      name);
+        if (line == 2)
+            lineTwoName_ = form->labelForField(name);
     }
     auto *ddd = new QLineEdit(s.dddLocal, content);
     ddd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), ddd));
@@ -334,8 +374,12 @@ QWidget *MonitorWindow::makeAudioPage()
 
     auto *lines = new QHBoxLayout;
     lines->addWidget(makeLineGroup(1));
-    lines->addWidget(makeLineGroup(2));
+    lineTwoGroup_ = makeLineGroup(2);
+    lines->addWidget(lineTwoGroup_);
     auto *layout = new QVBoxLayout(content);
+    auto *detector = new QLabel(QStringLiteral("Controle do Detector DTMF/FSK"), content);
+    detector->setObjectName(QStringLiteral("LabelDetector"));
+    layout->addWidget(detector);
     layout->addLayout(form);
     layout->addLayout(lines, 1);
     return titled(QStringLiteral("Configurações de áudio ") + suffix_, content);
@@ -359,6 +403,11 @@ QWidget *MonitorWindow::makeLineGroup(int line)
         bind(box, *field);
         form->addRow(QString::fromUtf8(caption), box);
     }
+    // The line's state name, refreshed by the heartbeat.
+    auto *state = new QLabel(monitor_.statusLabel(line).text(), group);
+    state->setObjectName(QStringLiteral("lbStatusCH%1").arg(line));
+    connect(&monitor_.statusLabel(line), &TextField::changed, state, &QLabel::setText);
+    form->addRow(QStringLiteral("Estado"), state);
     if (monitor_.traits().hasOffHookLevels) {
         // The user's off-hook level, set near the yellow box's level at rest.
         MonitorSettings &s = monitor_.settings();
@@ -575,11 +624,37 @@ void MonitorWindow::refreshButtons()
     adapter_->setEnabled(!running);
 }
 
+// An edit not yet applied keeps "Aplicar" enabled across a start, so
+// that "Ok" still saves it.
 void MonitorWindow::IniciarClick()
 {
     monitor_.Start();
-    aplicar_->setEnabled(false);
     refreshButtons();
+}
+
+void MonitorWindow::adapterChanged(int index)
+{
+    // The adapter type: stop, take the new type, start again.
+    monitor_.Stop();
+    monitor_.settings().adapterPosition = index;
+    showLineCount(index);
+    settingsEdited();
+    monitor_.Start();
+    refreshButtons();
+}
+
+// One line: the second line's name and diagnostics go, the one-line hint
+// shows; the flash option belongs to the Control-Hook adapter.
+void MonitorWindow::showLineCount(int adapterPosition)
+{
+    const bool twoLines = adapterPosition != 0;
+    for (QWidget *w : {static_cast<QWidget *>(lineNames_[1]), lineTwoName_, lineTwoGroup_}) {
+        if (w)
+            w->setVisible(twoLines);
+    }
+    oneLineHint_->setVisible(!twoLines);
+    if (flash_)
+        flash_->setVisible(adapterPosition == 2);
 }
 
 void MonitorWindow::PararClick()

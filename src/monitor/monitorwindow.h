@@ -92,6 +92,8 @@ private:
     void reloadLists();
     void refreshButtons();
     void IniciarClick();
+    void adapterChanged(int index);
+    void showLineCount(int adapterPosition);
     void PararClick();
     void AplicarClick();
     void OkClick();
@@ -105,7 +107,11 @@ private:
     std::array<QToolButton *, 4> sideBar_{};
     QComboBox *devices_ = nullptr;
     QComboBox *inputs_ = nullptr;
-    QComboBox *adapter_ = nullptr;
+    QWidget *adapter_ = nullptr; // the adapter type, or the line count (lines 3-6)
+    QLabel *oneLineHint_ = nullptr;
+    QWidget *flash_ = nullptr;
+    QWidget *lineTwoName_ = nullptr;  // the label of line 2's name box
+    QWidget *lineTwoGroup_ = nullptr; // line 2's diagnostics
     QLabel *deviceId_ = nullptr;
     QLabel *inUse_ = nullptr;
     QSlider *volume_ = nullptr;

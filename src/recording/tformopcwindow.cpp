@@ -2,6 +2,8 @@
 
 #include "tformopc.h"
 
+#include "platform/dialogsetup.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,6 +31,7 @@ TFormOpcWindow::TFormOpcWindow(TFormOpc &options, QWidget *parent) : QDialog(par
 {
     setObjectName(options.objectName());
     setWindowTitle(QStringLiteral("Opções de som"));
+    setUpDialog(this);
     auto *layout = new QVBoxLayout(this);
     devices_ = new QComboBox(this);
     inputs_ = new QListWidget(this);

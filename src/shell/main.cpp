@@ -12,6 +12,7 @@
 #include "platform/processcontrol.h"
 #include "platform/programinfo.h"
 #include "platform/publishedwindow.h"
+#include "platform/qttranslations.h"
 #include "platform/windowbus.h"
 #include "shell/faultlogs.h"
 #include "shell/guardedapplication.h"
@@ -119,6 +120,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(shell);
     shell::GuardedApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    installQtTranslations();
     const QStringList args = app.arguments();
     const bool reboot = args.value(1) == u"-REBOOT";
     auto dialogs = makeDialogs();

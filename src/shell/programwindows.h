@@ -38,6 +38,7 @@ public:
     monitor::MonitorWindow &monitorWindow(int pair) { return *monitors_[static_cast<std::size_t>(pair)]; }
     dispatch::TFormAvancIP &addressWindow() { return *addresses_; }
     dispatch::TFormPrivate &privateWindow() { return *private_; }
+    dispatch::TFormConfigTexto &textFilesWindow() { return *textFiles_; }
 
     // "Linhas 1 e 2" and the others: the monitor on its audio page.
     void openMonitor(int pair);

@@ -70,9 +70,35 @@ TEST_F(Links, ZeroPortsAreRefusedAndSwitchingOffForgetsThePeer)
     EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_2", u"127.0.0.1:6512"));
 }
 
+// "IP Local:" shows the address the network has, also before the first
+// heartbeat; a stored one waits for the upkeep, a same-host or manual
+// address is the user's.
+TEST_F(Links, AnUnknownLocalAddressIsTheNetworksAtOnce)
+{
+    const struct {
+        bool sameHost, manual;
+        const char *stored, *shown;
+    } rows[] = {{false, false, "", "10.0.0.7"},
+                {false, false, "10.0.0.6", "10.0.0.6"},
+                {true, false, "", ""},
+                {false, true, "", ""}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.sameHost << row.manual << row.stored);
+        settings.chkSameIp[0] = row.sameHost;
+        settings.chkIpManual = row.manual;
+        settings.editIpLocal = {QString::fromLatin1(row.stored), QString::fromLatin1(row.stored)};
+        auto links = make();
+        for (int line : {1, 2}) {
+            EXPECT_EQ(links->boxes(line).ownAddress.text(), row.shown);
+            EXPECT_EQ(settings.editIpLocal[static_cast<std::size_t>(line - 1)], row.shown); // saved by "Aplicar"
+        }
+    }
+}
+
 TEST_F(Links, TheLocalAddressIsKeptInBothBoxesAndAChangeTakesTheLinksDown)
 {
     settings.chkSameIp[0] = false;
+    settings.editIpLocal = {"10.0.0.6", "10.0.0.6"}; // found before the address changed
     auto links = make();
     links->boxes(1).peerAddress.setText("192.0.2.5");
     links->boxes(1).peerPort.setText("6511");

@@ -4,12 +4,17 @@
 #include "dispatch/privatelist.h"
 #include "dispatch/tcpippage.h"
 #include "dispatch/tformavancip.h"
+#include "dispatch/tformconfigtexto.h"
 #include "dispatch/tformprivate.h"
+#include "dispatch/textfilelists.h"
 #include "linksworld.h"
 #include "support/qtprinters.h"
+#include "support/windowkeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +149,97 @@ TEST(TcpIpPage, TickingALineSwitchesItOnAndEnablesApply)
     auto otherLinks = other.makeLinks("192.168.0.9");
     TcpIpPage lines34(other.traits, other.settings, *otherLinks, {});
     EXPECT_EQ(lines34.findChild<QCheckBox *>("CheckTexto"), nullptr);
+}
+
+// "IP Local:" shows each line's own address as the links hold it.
+TEST(TcpIpPage, IpLocalShowsTheLinksOwnAddress)
+{
+    test::LinksWorld world(0);
+    world.settings.chkSameIp = {false, false};
+    world.settings.editIpLocal = {QString(), QString()};
+    auto links = world.makeLinks("192.168.0.9");
+    TcpIpPage page(world.traits, world.settings, *links, {});
+    for (int line : {1, 2}) {
+        auto *address = page.findChild<QLineEdit *>(QString("EditIPLocal%1").arg(line));
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->text(), "192.168.0.9");
+    }
+    links->boxes(2).ownAddress.setText("10.1.1.2");
+    EXPECT_EQ(page.findChild<QLineEdit *>("EditIPLocal2")->text(), "10.1.1.2");
+}
+
+// Enter in a text box presses no button; the private list's number box
+// inserts the number, as it should.
+TEST(ListWindows, EnterInATextBoxPressesNoButton)
+{
+    test::LinksWorld world(0);
+    ProfileFile priv(world.dir.filePath("TIVOR-AUTO_BACKUP/ConfigPriv.ini"));
+    PrivateList list(priv);
+    TFormPrivate privateWindow(list, world.dialogs, {});
+    TFormAvancIP addressWindow(world.addresses, world.dialogs, {});
+    addressWindow.load(1);
+    TextFileLists files(world.global);
+    TFormConfigTexto textWindow(files);
+    privateWindow.findChild<QLineEdit *>()->setText("1133334444");
+    addressWindow.setAddress("192.168.0.5", "6511");
+    for (QDialog *window : std::initializer_list<QDialog *>{&privateWindow, &addressWindow, &textWindow}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        EXPECT_EQ(test::pressEnterInEveryTextBox(*window), QStringList());
+        EXPECT_TRUE(window->isVisible());
+        window->hide();
+    }
+    EXPECT_EQ(privateWindow.findChild<QListWidget *>()->count(), 1);
+    EXPECT_TRUE(world.dialogs.shown().isEmpty());
+    EXPECT_FALSE(world.configIp.sectionExists(u"LISTAGEM_IP_LINHA_1"));
+}
+
+// The private list's backup folder is made by a save of the list only:
+// "Ok" with nothing changed writes nothing.
+TEST(PrivateWindow, OnlyASaveOfTheListMakesItsFolder)
+{
+    test::LinksWorld world(0);
+    const QString folder = world.dir.filePath("TIVOR-AUTO_BACKUP");
+    ProfileFile priv(folder + "/ConfigPriv.ini");
+    PrivateList list(priv);
+    TFormPrivate window(list, world.dialogs, {});
+    auto *ok = [&] {
+        for (QPushButton *b : window.findChildren<QPushButton *>()) {
+            if (b->text() == "Ok")
+                return b;
+        }
+        return static_cast<QPushButton *>(nullptr);
+    }();
+    ASSERT_NE(ok, nullptr);
+    window.show();
+    ok->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(QDir(folder).exists());
+
+    window.show();
+    window.findChild<QLineEdit *>()->setText("1133334444");
+    window.InserirClick();
+    ok->click();
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(priv.readString(u"PRIVACIDADE", u"1133334444"), "0");
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A typical path fits its box whole, and is the box's tooltip.
+TEST(TextFileWindow, PathBoxesShowATypicalPathWhole)
+{
+    test::LinksWorld world(0);
+    TextFileLists files(world.global);
+    const QString path = "/home/usuario/Documentos/Tivor/linha1.txt";
+    TFormConfigTexto window(files);
+    window.show(); // with no file yet, as at the first use
+    files.add(1, path);
+    auto *box = window.findChild<QComboBox *>("cb1");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), path);
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(path)) << box->width();
+    EXPECT_EQ(box->toolTip(), path);
+    window.hide();
 }
 
 } // namespace

@@ -1,20 +1,25 @@
 // The monitors' window over a monitor without a card: the captions of each
 // pair, the boxes showing the line's fields, edits enabling "Aplicar", the
-// line-name rule and the buttons. TIVOR_SCREENSHOT_DIR=DIR saves each
-// window's audio page there as a PNG.
+// line-name rule and the buttons. The screenshots of the pages come from
+// the check on a real X display (tests/shell).
 #include "monitor/linemonitor.h"
 #include "monitor/monitorwindow.h"
 
 #include "directcontrols.h"
 #include "support/qtprinters.h"
+#include "support/windowkeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -111,12 +116,6 @@ TEST_F(Window, EachPairShowsItsCaptions)
         EXPECT_EQ(all.contains("2 Linhas USB (Control Hook)") || window.findChild<QWidget *>("CBTipoAdp"),
                   row.adapterChoice);
         EXPECT_EQ(all.contains("Testes"), row.pair == 0);
-
-        if (const QByteArray folder = qgetenv("TIVOR_SCREENSHOT_DIR"); !folder.isEmpty()) {
-            window.resize(900, 640);
-            window.grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromLatin1(monitor->traits().formClass)
-                               + "-audio.png");
-        }
     }
 }
 
@@ -312,6 +311,181 @@ TEST_F(Window, StartAndStopFollowTheCapture)
     parar->click();
     EXPECT_FALSE(monitor->captureRunning());
     EXPECT_TRUE(iniciar->isEnabled());
+}
+
+// Enter in a text box (line names, "DDD local", the tests page) presses no
+// button: no "Remover" question, nothing started or saved.
+TEST_F(Window, EnterInATextBoxPressesNoButton)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa");
+    config.writeString(u"LINHAS_3e4", u"DeviceName", u"Placa 2");
+    for (int pair : {0, 1}) {
+        SCOPED_TRACE(pair);
+        auto monitor = make(pair);
+        bool applied = false;
+        MonitorWindowActions actions;
+        actions.apply = [&] { return applied = true; };
+        MonitorWindow window(*monitor, {"Tivorline", &dialogs}, actions);
+        window.show();
+        EXPECT_EQ(test::pressEnterInEveryTextBox(window), QStringList());
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        EXPECT_FALSE(applied);
+        EXPECT_TRUE(window.isVisible());
+        window.hide();
+    }
+}
+
+// A new user's set-up survives "Iniciar" then "Ok": Start leaves "Aplicar"
+// as it was, so Ok applies the edits; with nothing edited it stays off.
+TEST_F(Window, StartKeepsUnsavedEditsForOk)
+{
+    config.writeString(u"LINHAS_1e2", u"DeviceName", u"Placa");
+    config.writeString(u"LINHAS_1e2", u"SelectIndexSource", u"1");
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited);
+        auto monitor = make(0);
+        int applies = 0;
+        MonitorWindowActions actions;
+        actions.apply = [&] { return ++applies, true; };
+        MonitorWindow window(*monitor, {"Tivorline"}, actions);
+        window.show();
+        if (edited) {
+            QLineEdit *ddd = nullptr;
+            for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
+                if (e->validator() && e->maxLength() > 9 && e->text() == monitor->settings().dddLocal)
+                    ddd = e;
+            }
+            ASSERT_NE(ddd, nullptr);
+            ddd->clear();
+            type(ddd, "47");
+        }
+        button(window, "Iniciar")->click();
+        EXPECT_EQ(window.applyButton()->isEnabled(), edited);
+        button(window, "Ok")->click();
+        EXPECT_EQ(applies, edited ? 1 : 0);
+        EXPECT_FALSE(window.isVisible());
+        monitor->Stop();
+    }
+}
+
+// Each monitor's audio page: the detector's title, "Auto-Config Windows"
+// (an edit to apply) and each line's state name.
+TEST_F(Window, TheAudioPageShowsTheDetectorAutoConfigAndLineStates)
+{
+    global.writeString(u"LINHAS_3e4", u"CheckAutoConfig", u"0");
+    for (int pair : {0, 1, 2}) {
+        SCOPED_TRACE(pair);
+        auto monitor = make(pair);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        EXPECT_TRUE(texts(window).contains("Controle do Detector DTMF/FSK"));
+        auto *autoConfig = window.findChild<QCheckBox *>("CheckAutoConfig");
+        ASSERT_NE(autoConfig, nullptr);
+        EXPECT_EQ(autoConfig->text(), "Auto-Config Windows");
+        EXPECT_EQ(autoConfig->isChecked(), pair != 1); // default on
+        autoConfig->click();
+        EXPECT_EQ(monitor->settings().checkAutoConfig, autoConfig->isChecked());
+        EXPECT_TRUE(window.applyButton()->isEnabled());
+        for (int line : {1, 2}) {
+            auto *state = window.findChild<QLabel *>(QString("lbStatusCH%1").arg(line));
+            ASSERT_NE(state, nullptr);
+            monitor->statusLabel(line).setText(QString::fromUtf8("Tocando..."));
+            EXPECT_EQ(state->text(), QString::fromUtf8("Tocando..."));
+        }
+    }
+}
+
+// With one line the second line's name box, its label and its diagnostics
+// go and the one-line hint shows; the flash option is the Control-Hook
+// adapter's. The monitors of lines 3-6 choose the count with two buttons.
+TEST_F(Window, TheAdapterTypeShowsTheLinesItServes)
+{
+    const QString hint = QString::fromUtf8("Você selecionou: \"MICROFONE\". Neste caso: somente 1 linha (para 2 linhas "
+                                           "você deve selecionar \"Line In\", \"Entrada\" ou \"Entrada de linha\").");
+    const struct {
+        int pair, choice;
+        bool twoLines, flash;
+    } rows[] = {{0, 0, false, false}, {0, 1, true, false}, {0, 2, true, true},
+                {1, 0, false, false}, {1, 1, true, false}, {2, 0, false, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.pair << " " << row.choice);
+        auto monitor = make(row.pair);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        if (row.pair == 0) {
+            auto *adapter = window.findChild<QComboBox *>("CBTipoAdp");
+            ASSERT_NE(adapter, nullptr);
+            adapter->setCurrentIndex(row.choice);
+            emit adapter->activated(row.choice);
+        } else {
+            auto *count = window.findChild<QGroupBox *>("RGQtdLinhas");
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->title(), "Quantidade de linhas nesta placa");
+            const QList<QRadioButton *> choices = count->findChildren<QRadioButton *>();
+            ASSERT_EQ(choices.size(), 2);
+            for (const QComboBox *list : window.findChildren<QComboBox *>())
+                EXPECT_EQ(list->findText("1 Linha"), -1); // not a drop-down
+            choices[row.choice]->click();
+        }
+        EXPECT_EQ(monitor->settings().adapterPosition, row.choice);
+        EXPECT_TRUE(window.applyButton()->isEnabled());
+        QGroupBox *lineTwo = nullptr;
+        QLineEdit *nameTwo = nullptr;
+        for (QGroupBox *g : window.findChildren<QGroupBox *>()) {
+            if (g->title() == QString::fromUtf8("Diagnósticos e testes Linha 2"))
+                lineTwo = g;
+        }
+        for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
+            if (e->text() == "Linha 2")
+                nameTwo = e;
+        }
+        ASSERT_TRUE(lineTwo && nameTwo);
+        EXPECT_EQ(lineTwo->isHidden(), !row.twoLines);
+        EXPECT_EQ(nameTwo->isHidden(), !row.twoLines);
+        QLabel *hintLabel = nullptr;
+        QLabel *nameLabel = nullptr;
+        for (QLabel *l : window.findChildren<QLabel *>()) {
+            if (l->text() == hint)
+                hintLabel = l;
+            if (l->text() == QString("Nome da linha %1").arg(2 * row.pair + 2))
+                nameLabel = l;
+        }
+        ASSERT_TRUE(hintLabel && nameLabel);
+        EXPECT_EQ(hintLabel->isHidden(), row.twoLines);
+        EXPECT_EQ(nameLabel->isHidden(), !row.twoLines);
+        if (row.pair == 0)
+            EXPECT_EQ(window.findChild<QWidget *>("FlashOption")->isHidden(), !row.flash);
+        monitor->Stop();
+    }
+    // As stored: one line at the next start too.
+    global.writeString(u"LINHAS_1e2", u"CBTipoAdp", u"0");
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
+        if (e->text() == "Linha 2")
+            EXPECT_TRUE(e->isHidden());
+    }
+}
+
+// The window fits the screen's free area, centred, its bottom buttons on
+// the screen; a page larger than that scrolls.
+TEST_F(Window, TheWindowFitsTheScreenCentredWithItsButtonsReachable)
+{
+    for (int pair : {0, 1}) {
+        SCOPED_TRACE(pair);
+        auto monitor = make(pair);
+        MonitorWindow window(*monitor, {"Tivorline"}, {});
+        window.show();
+        const QRect free = window.screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(window.geometry())) ;
+        EXPECT_LE(std::abs(window.geometry().center().x() - free.center().x()), 2);
+        for (const char *caption : {"Ok", "Aplicar", "Cancelar"}) {
+            QPushButton *b = button(window, caption);
+            const QRect onScreen(b->mapToGlobal(QPoint()), b->size());
+            EXPECT_TRUE(free.contains(onScreen)) << caption;
+        }
+        EXPECT_FALSE(window.findChildren<QScrollArea *>().isEmpty());
+        EXPECT_LE(window.minimumSizeHint().height(), free.height());
+        window.hide();
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The running program without windows: settings in a program folder, a
 // virtual card with a recorded call, the lines switched on two seconds
 // after start, and what a repeater on loopback receives up to the goodbye.
+#include "dispatch/tformavancip.h"
+#include "dispatch/tformconfigtexto.h"
+#include "dispatch/tformprivate.h"
 #include "monitor/monitorwindow.h"
 #include "shell/programwindows.h"
 #include "shell/tivorlineapp.h"
@@ -12,9 +15,16 @@
 #include "support/fakeclock.h"
 #include "support/qtprinters.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
@@ -142,10 +152,6 @@ TEST_F(Program, TheTrayMenuOpensAMonitorsWindowAndItsHideGivesTheMenuBack)
     EXPECT_FALSE(windows.monitorWindow(0).isVisible());
     EXPECT_FALSE(app.master().configureEnabled());
     lines34.selectTcpIpPanel();
-    if (const QByteArray folder = qgetenv("TIVOR_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        lines34.resize(900, 640);
-        lines34.grab().save(QString::fromLocal8Bit(folder) + "/TFormB-tcpip.png");
-    }
     lines34.reject();
     EXPECT_FALSE(lines34.isVisible());
     EXPECT_TRUE(app.master().configureEnabled());
@@ -280,6 +286,166 @@ TEST_F(Program, ASlowStartWithTheWatchdogTickingInsideItRunsInOrder)
         EXPECT_EQ(created, (QStringList{"TFormOpc1", "TFormOpc2", "TFormOpc3", "TFormA", "TFormC", "TFormB",
                                         "TFormPrivate", "TFormConfigTexto"}));
         EXPECT_TRUE(receive("L1_NUMBER_FORMAT_FSK->8(11)3333-4444")) << received.join('\n').toStdString();
+    }
+}
+
+// The captions a user sees on a window as it shows now.
+QStringList visibleCaptions(const QWidget &window)
+{
+    QStringList all{window.windowTitle()};
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (const auto *l = qobject_cast<const QLabel *>(w))
+            all << l->text();
+        else if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+            all << b->text();
+        else if (const auto *g = qobject_cast<const QGroupBox *>(w))
+            all << g->title();
+    }
+    return all;
+}
+
+// Every window and every page of each monitor on a real X display: the
+// exact captions of each page, the window within a 1366x768 screen, and a
+// screenshot of each page (TIVOR_SCREENSHOT_DIR=DIR keeps them there).
+// Started on xcb by RealDisplay.EveryWindowUnderXvfb.
+TEST_F(Program, EveryWindowAndPageOnARealDisplay)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "runs on an X display, started by RealDisplay.EveryWindowUnderXvfb";
+    shell::TivorlineApp app(dialogs, window, services());
+    shell::ProgramWindows windows(app, {});
+    const QByteArray shots = qgetenv("TIVOR_SCREENSHOT_DIR");
+    const QString shotDir = QString::fromLocal8Bit(shots);
+    if (!shotDir.isEmpty())
+        QDir().mkpath(shotDir);
+
+    const QStringList bottom{"Áudio", "Serviço TCP/ IP", "Gravação automática", "Arquivo de juda",
+                             "Cancelar", "Iniciar", "Parar", "Aplicar", "Ok"};
+    const struct {
+        int pair;
+        const char *page; // the side-bar button or bottom button that opens it
+        const char *shot;
+        QStringList captions;
+    } pages[] = {
+        {0, "Áudio", "TFormA-audio",
+         {"Configurações de áudio  [Linhas 1 e 2]", "Controle do Detector DTMF/FSK", "Auto-Config Windows",
+          "Para ajustar automático: marque e tire o fone do gancho (linha 1)", "Remover  [Linhas 1 e 2]",
+          "Diagnósticos e testes Linha 1", "Diagnósticos e testes Linha 2", "Limpar"}},
+        {0, "Serviço TCP/ IP", "TFormA-tcpip",
+         {"Repeaters  [Linhas 1 e 2]", " Linha 1 ", " Linha 2 ", "Ativar o envio por TCP/IP ",
+          "Usar somente o host local (127.0.0.1)", "Receber pela porta local:", "IP Local:",
+          "Listagem de IP's para envio", "Inserir IP Manulamente",
+          " Eventos a serem enviados aos Repeaters - válidos para ambas as linhas  ",
+          "Gerar arquivos txt com o nº  identificado", "Configurar aquivo texto"}},
+        {0, "Gravação automática", "TFormA-recording",
+         {"Configurações de gravação  [Linhas 1 e 2]", "Gravar em modo automático",
+          "Ao iniciar uma chamada, finalizar gravação em curso", "Não gravar os seguintes telefones..."}},
+        {0, "Testes", "TFormA-tests", {"Testar"}},
+        {1, "Áudio", "TFormB-audio",
+         {"Configurações de áudio  [Linhas 3 e 4]", "Controle do Detector DTMF/FSK", "Auto-Config Windows",
+          "Quantidade de linhas nesta placa", "Remover  [Linhas 3 e 4]", "Ativar FSK padrão Europeu"}},
+        {1, "Serviço TCP/ IP", "TFormB-tcpip", {"Repeaters  [Linhas 3 e 4]", " Linha 3 ", " Linha 4 ", "IP Local:"}},
+        {1, "Gravação automática", "TFormB-recording", {"Configurações de gravação  [Linhas 3 e 4]"}},
+        {2, "Áudio", "TFormC-audio",
+         {"Configurações de áudio  [Linhas 5 e 6]", "Controle do Detector DTMF/FSK", "Quantidade de linhas nesta placa"}},
+        {2, "Serviço TCP/ IP", "TFormC-tcpip", {"Repeaters  [Linhas 5 e 6]", " Linha 5 ", " Linha 6 "}},
+        {2, "Gravação automática", "TFormC-recording", {"Configurações de gravação  [Linhas 5 e 6]"}},
+    };
+    // 1366x768 at scale 1; at scale 2 the screen the child was given.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        EXPECT_EQ(screen, QRect(0, 0, 1366, 768));
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.shot);
+        monitor::MonitorWindow &w = windows.monitorWindow(page.pair);
+        w.show();
+        for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+            if (b->text() == QString::fromUtf8(page.page))
+                b->click();
+        }
+        settle();
+        const QStringList seen = visibleCaptions(w);
+        for (const QString &caption : page.captions + bottom)
+            EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
+        EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+        if (!shotDir.isEmpty())
+            EXPECT_TRUE(w.grab().save(shotDir + "/" + page.shot + ".png"));
+        w.hide();
+    }
+
+    windows.addressWindow().load(1);
+    const struct {
+        QWidget *window;
+        const char *shot;
+        QStringList captions;
+    } lists[] = {
+        {&windows.addressWindow(), "FormAvancIP",
+         {"Configurações de IP's Linha 1", "Inserir", "Remover", "Cancelar", "Aplicar", "Ok"}},
+        {&windows.privateWindow(), "FormPrivate",
+         {"Lista de privacidade de gravações", "Fone com DDD (quando aplicável)",
+          "Permitir gravar no modo manual (botão na tela principal)", "Inserir", "Remover", "Ajuda", "Cancelar",
+          "Aplicar", "Ok"}},
+        {&windows.textFilesWindow(), "FormConfigTexto", {"Gerar Arquivo Texto", "Adicionar", "Excluir", "Salvar"}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.shot);
+        list.window->show();
+        settle();
+        const QStringList seen = visibleCaptions(*list.window);
+        for (const QString &caption : list.captions)
+            EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
+        EXPECT_TRUE(screen.contains(list.window->frameGeometry()));
+        if (!shotDir.isEmpty())
+            EXPECT_TRUE(list.window->grab().save(shotDir + "/" + list.shot + ".png"));
+        list.window->hide();
+    }
+}
+
+// Runs the check above on the xcb platform of a virtual X server: a
+// 1366x768 screen at scale 1 (the screenshots), and a 1600x1000 screen at
+// scale 2.
+TEST(RealDisplay, EveryWindowUnderXvfb)
+{
+    if (QGuiApplication::platformName() == u"xcb")
+        GTEST_SKIP() << "already on an X display";
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty())
+        GTEST_SKIP() << "xvfb-run is missing: scripts/setup installs the package xvfb";
+    const struct {
+        const char *screen, *scale;
+    } rows[] = {{"1366x768x24", nullptr}, {"1600x1000x24", "2"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.screen);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_SCALE_FACTOR");
+        if (row.scale) {
+            env.insert("QT_SCALE_FACTOR", row.scale);
+            env.remove("TIVOR_SCREENSHOT_DIR");
+        }
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfbRun, {"-a", "-s", QString("-screen 0 ") + row.screen, QCoreApplication::applicationFilePath(),
+                              "--gtest_filter=Program.EveryWindowAndPageOnARealDisplay"});
+        ASSERT_TRUE(child.waitForStarted(5'000));
+        if (!child.waitForFinished(30'000)) {
+            child.terminate(); // xvfb-run ends its server on the way out
+            if (!child.waitForFinished(5'000))
+                child.kill();
+            child.waitForFinished(5'000);
+            FAIL() << "the check on the X display took over half a minute";
+        }
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(4000).toStdString();
+        EXPECT_FALSE(output.contains("SKIPPED")) << output.right(4000).toStdString();
     }
 }
 
