@@ -451,8 +451,9 @@ TEST_F(Window, TheAdapterTypeShowsTheLinesItServes)
         ASSERT_TRUE(hintLabel && nameLabel);
         EXPECT_EQ(hintLabel->isHidden(), row.twoLines);
         EXPECT_EQ(nameLabel->isHidden(), !row.twoLines);
-        if (row.pair == 0)
+        if (row.pair == 0) {
             EXPECT_EQ(window.findChild<QWidget *>("FlashOption")->isHidden(), !row.flash);
+        }
         monitor->Stop();
     }
     // As stored: one line at the next start too.
@@ -460,8 +461,9 @@ TEST_F(Window, TheAdapterTypeShowsTheLinesItServes)
     auto monitor = make(0);
     MonitorWindow window(*monitor, {"Tivorline"}, {});
     for (QLineEdit *e : window.findChildren<QLineEdit *>()) {
-        if (e->text() == "Linha 2")
+        if (e->text() == "Linha 2") {
             EXPECT_TRUE(e->isHidden());
+        }
     }
 }
 

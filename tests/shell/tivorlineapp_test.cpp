@@ -355,8 +355,9 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
     };
     // 1366x768 at scale 1; at scale 2 the screen the child was given.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
         EXPECT_EQ(screen, QRect(0, 0, 1366, 768));
+    }
     auto settle = [] {
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -374,8 +375,9 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
         for (const QString &caption : page.captions + bottom)
             EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
         EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().width() << "x" << w.frameGeometry().height();
-        if (!shotDir.isEmpty())
+        if (!shotDir.isEmpty()) {
             EXPECT_TRUE(w.grab().save(shotDir + "/" + page.shot + ".png"));
+        }
         w.hide();
     }
 
@@ -401,8 +403,9 @@ TEST_F(Program, EveryWindowAndPageOnARealDisplay)
         for (const QString &caption : list.captions)
             EXPECT_TRUE(seen.contains(caption)) << caption.toStdString();
         EXPECT_TRUE(screen.contains(list.window->frameGeometry()));
-        if (!shotDir.isEmpty())
+        if (!shotDir.isEmpty()) {
             EXPECT_TRUE(list.window->grab().save(shotDir + "/" + list.shot + ".png"));
+        }
         list.window->hide();
     }
 }
