@@ -3,6 +3,8 @@
 #include "identification.h"
 #include "logging.h"
 
+#include "platform/logging.h"
+
 #include <QFileInfo>
 
 namespace tivor::monitor {
@@ -98,7 +100,7 @@ void BridgeIntake::MaskEditORIGEMChange(const QString &text)
         return;
     PanelORIGEM.setText(text);
     const OriginImage image = originImage(text);
-    qCInfo(lcMonitor).noquote() << "bridge call from" << text << "picture" << originImageName(image);
+    qCInfo(lcMonitor).noquote() << "bridge call from" << logLine(text) << "picture" << originImageName(image);
     if (image != picture_) {
         picture_ = image;
         emit pictureChanged(image);

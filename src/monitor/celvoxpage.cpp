@@ -53,6 +53,8 @@ OriginPanel::OriginPanel(BridgeIntake &intake, QWidget *parent) : QWidget(parent
     heading->setFont(font);
     panel_ = new QLabel(intake.PanelORIGEM.text(), this);
     panel_->setObjectName(QStringLiteral("PanelORIGEM"));
+    // The origin comes from the window bus: never read as markup.
+    panel_->setTextFormat(Qt::PlainText);
     panel_->setFrameShape(QFrame::Panel);
     panel_->setFrameShadow(QFrame::Sunken);
     panel_->setAlignment(Qt::AlignCenter);

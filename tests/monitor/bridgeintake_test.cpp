@@ -159,6 +159,29 @@ TEST_F(Bridge, ABlankNumberIsIgnoredAndTheSameNumberTwiceIsTwoCalls)
     EXPECT_EQ(texts.size(), 2);
 }
 
+// Any program on the window bus may set the origin box: its text reaches
+// the log as one line of bounded length, so it can neither forge log
+// lines nor fill the log.
+TEST_F(Bridge, AnOriginFromTheBusIsLoggedOnOneBoundedLine)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QByteArray(context.category) == "tivor.monitor" && message.startsWith("bridge call from"))
+                logged << message;
+        });
+    auto monitor = make();
+    const QString origin = "CELULAR\nL2_FORGED" + QString(100'000, u'X');
+    monitor->bridge()->offerOrigin(origin);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(monitor->bridge()->PanelORIGEM.text(), origin);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_FALSE(logged[0].contains('\n'));
+    EXPECT_LT(logged[0].size(), 1000);
+    EXPECT_TRUE(logged[0].endsWith("picture ImageCELULAR")) << logged[0].right(40).toStdString();
+}
+
 // Celvox's launcher on a bus of the test's own, served by the window-bus
 // tool in a process of its own (a synchronous call cannot be answered by
 // the process that waits for it); each button pressed is printed.

@@ -134,6 +134,10 @@ TEST_F(Page, TheOriginPanelShowsTheTextAndOnePicture)
     intake.offerOrigin("MESSENGER - (Voz)");
     EXPECT_EQ(panel->text(), "MESSENGER - (Voz)");
     EXPECT_TRUE(shown().isEmpty());
+    // The origin comes from the window bus: shown as it is, never as markup.
+    intake.offerOrigin("CELULAR <img src=\"/etc/passwd\">");
+    EXPECT_EQ(panel->text(), "CELULAR <img src=\"/etc/passwd\">");
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
     window.hide();
     EXPECT_FALSE(intake.pageRefreshing());
 }

@@ -6,30 +6,13 @@
 #include "bridge/tformcelvoxmaster.h"
 #include "bridge/tfrmcelvox.h"
 
+#include "platform/logging.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace tivor::bridge {
-namespace {
-
-// The balloon's fields come from the phone: in the program's log they
-// take one line of bounded length, so they can neither forge log lines
-// nor fill the log.
-QString logLine(QString text)
-{
-    constexpr qsizetype kMaxLogged = 512;
-    for (QChar &c : text)
-        if (c.unicode() < u' ' || c.unicode() == 0x7f)
-            c = u' ';
-    if (text.size() > kMaxLogged) {
-        text.truncate(kMaxLogged);
-        text += QStringLiteral("...");
-    }
-    return text;
-}
-
-} // namespace
 
 CelvoxTray::CelvoxTray(TfrmCelvox &form, TFormCelvoxMaster &master, QObject *parent)
     : QObject(parent)
@@ -68,6 +51,7 @@ void CelvoxTray::showBalloon(const QString &title, const QString &text, int time
 {
     balloonTitle_ = title;
     balloonText_ = text;
+    // The balloon's fields come from the phone.
     qCInfo(lcBridge).noquote() << logLine(title + text);
     if (!icon_)
         return;
