@@ -327,6 +327,7 @@ TEST_F(Window, EnterInATextBoxPressesNoButton)
         actions.apply = [&] { return applied = true; };
         MonitorWindow window(*monitor, {"Tivorline", &dialogs}, actions);
         window.show();
+        EXPECT_EQ(test::buttonsEnterCanPress(window), QStringList());
         EXPECT_EQ(test::pressEnterInEveryTextBox(window), QStringList());
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(applied);
