@@ -354,6 +354,7 @@ QWidget *MonitorWindow::makeAudioPage()
             return;
         if (actions_.deviceChanged)
             actions_.deviceChanged(device);
+        showAdapterChoice();
         // The device may be in use by another monitor: the panel then shows.
         inUse_->setVisible(monitor_.settings().deviceName != device);
         reloadLists();
@@ -620,6 +621,18 @@ void MonitorWindow::adapterChanged(int index)
     settingsEdited();
     monitor_.Start();
     refreshButtons();
+}
+
+// The adapter type or line count as the monitor holds it now.
+void MonitorWindow::showAdapterChoice()
+{
+    const int position = monitor_.settings().adapterPosition;
+    if (auto *list = qobject_cast<QComboBox *>(adapter_)) {
+        list->setCurrentIndex(position);
+    } else if (QAbstractButton *choice = adapter_->findChild<QButtonGroup *>()->button(position)) {
+        choice->setChecked(true);
+    }
+    showLineCount(position);
 }
 
 // One line: the second line's name and diagnostics go, the one-line hint

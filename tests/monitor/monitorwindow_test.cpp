@@ -466,6 +466,36 @@ TEST_F(Window, TheAdapterTypeShowsTheLinesItServes)
     }
 }
 
+// A card chosen on a monitor of lines 3-6 serves two lines: the window
+// shows the count the device change chose, and line 2 with it.
+TEST_F(Window, ADeviceChangeShowsTheLineCountItChose)
+{
+    auto monitor = make(1);
+    monitor->settings().adapterPosition = -1; // no count chosen yet
+    MonitorWindowActions actions;
+    actions.devices = [] { return QStringList{"Placa 2"}; };
+    actions.deviceChanged = [&](const QString &device) {
+        monitor->settings().deviceName = device;
+        monitor->settings().adapterPosition = 1; // as the program's device change does
+    };
+    MonitorWindow window(*monitor, {"Tivorline"}, actions);
+    auto *devices = window.findChild<QComboBox *>("CbDevices");
+    ASSERT_NE(devices, nullptr);
+    devices->addItem("Placa 2");
+    devices->setCurrentIndex(devices->findText("Placa 2"));
+    emit devices->activated(devices->currentIndex());
+    const QList<QRadioButton *> choices = window.findChild<QGroupBox *>("RGQtdLinhas")->findChildren<QRadioButton *>();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_FALSE(choices[0]->isChecked());
+    EXPECT_TRUE(choices[1]->isChecked());
+    for (QGroupBox *g : window.findChildren<QGroupBox *>()) {
+        if (g->title() == QString::fromUtf8("Diagnósticos e testes Linha 2")) {
+            EXPECT_FALSE(g->isHidden());
+        }
+    }
+    monitor->Stop();
+}
+
 // The window fits the screen's free area, centred, its bottom buttons on
 // the screen; a page larger than that scrolls.
 TEST_F(Window, TheWindowFitsTheScreenCentredWithItsButtonsReachable)
