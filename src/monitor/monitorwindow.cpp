@@ -104,7 +104,10 @@ MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options,
 
     // The side bar: one page at a time, the chosen button down.
     auto *side = new QVBoxLayout;
+    // Not exclusive: showPage sets every button, and a page the side bar
+    // does not list (the tests page) leaves all of them up.
     auto *group = new QButtonGroup(this);
+    group->setExclusive(false);
     const char *const captions[] = {"Áudio", "Serviço TCP/ IP", "Gravação automática", "Arquivo de juda"};
     for (int i = 0; i < 4; ++i) {
         auto *button = new QToolButton(this);

@@ -496,6 +496,40 @@ TEST_F(Window, ADeviceChangeShowsTheLineCountItChose)
     monitor->Stop();
 }
 
+// The side bar shows the page in view: its button down, the others up,
+// and none down for the tests page, which it does not list.
+TEST_F(Window, TheSideBarShowsThePageInView)
+{
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    auto click = [&](const QString &caption) {
+        for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
+            if (b->text() == caption)
+                b->click();
+        }
+    };
+    auto down = [&] {
+        QStringList names;
+        for (QToolButton *b : window.findChildren<QToolButton *>()) {
+            if (b->isChecked())
+                names << b->text();
+        }
+        return names;
+    };
+    const struct {
+        const char *click, *down;
+    } rows[] = {{"Serviço TCP/ IP", "Serviço TCP/ IP"},
+                {"Testes", nullptr},
+                {"Gravação automática", "Gravação automática"},
+                {"Gravação automática", "Gravação automática"},
+                {"Áudio", "Áudio"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.click);
+        click(QString::fromUtf8(row.click));
+        EXPECT_EQ(down(), row.down ? QStringList{QString::fromUtf8(row.down)} : QStringList());
+    }
+}
+
 // The window fits the screen's free area, centred, its bottom buttons on
 // the screen; a page larger than that scrolls.
 TEST_F(Window, TheWindowFitsTheScreenCentredWithItsButtonsReachable)
