@@ -32,14 +32,14 @@ MonitorLinks::MonitorLinks(const monitor::MonitorTraits &traits, monitor::Monito
         connect(links_[static_cast<std::size_t>(i)].get(), &repeater::TTivorRepeater::a9OnIPMonitor, this,
                 [this, i] { a9OnIPMonitor(i + 1); });
     }
-    // An address not found yet is the one the network has now: the
-    // heartbeat that keeps it runs only while capture does.
-    if (!settings_.chkSameIp[0] && !settings_.chkIpManual) {
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (boxes_[i].ownAddress.text().isEmpty()) {
-                settings_.editIpLocal[i] = localAddress_();
-                boxes_[i].ownAddress.setText(settings_.editIpLocal[i]);
-            }
+    // An own address never stored shows at once what the line would use:
+    // 127.0.0.1 on a same-host line (as a click of its box and a save
+    // write), else the address the network has now (the heartbeat that
+    // keeps it runs only while capture does).
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (boxes_[i].ownAddress.text().isEmpty()) {
+            settings_.editIpLocal[i] = settings_.chkSameIp[i] ? QStringLiteral("127.0.0.1") : localAddress_();
+            boxes_[i].ownAddress.setText(settings_.editIpLocal[i]);
         }
     }
 }

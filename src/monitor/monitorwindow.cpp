@@ -105,7 +105,10 @@ MonitorWindow::MonitorWindow(LineMonitor &monitor, MonitorWindowOptions options,
 
     // The side bar: one page at a time, the chosen button down.
     auto *side = new QVBoxLayout;
+    // Not exclusive: showPage sets every button, and a page the side bar
+    // does not list (the tests page) leaves all of them up.
     auto *group = new QButtonGroup(this);
+    group->setExclusive(false);
     const char *const captions[] = {"Áudio", "Serviço TCP/ IP", "Gravação automática", "Arquivo de juda"};
     for (int i = 0; i < 4; ++i) {
         auto *button = new QToolButton(this);
@@ -358,6 +361,7 @@ QWidget *MonitorWindow::makeAudioPage()
             return;
         if (actions_.deviceChanged)
             actions_.deviceChanged(device);
+        showAdapterChoice();
         // The device may be in use by another monitor: the panel then shows.
         inUse_->setVisible(monitor_.settings().deviceName != device);
         reloadLists();
@@ -641,6 +645,18 @@ void MonitorWindow::adapterChanged(int index)
     settingsEdited();
     monitor_.Start();
     refreshButtons();
+}
+
+// The adapter type or line count as the monitor holds it now.
+void MonitorWindow::showAdapterChoice()
+{
+    const int position = monitor_.settings().adapterPosition;
+    if (auto *list = qobject_cast<QComboBox *>(adapter_)) {
+        list->setCurrentIndex(position);
+    } else if (QAbstractButton *choice = adapter_->findChild<QButtonGroup *>()->button(position)) {
+        choice->setChecked(true);
+    }
+    showLineCount(position);
 }
 
 // One line: the second line's name and diagnostics go, the one-line hint

@@ -93,6 +93,7 @@ private:
     void refreshButtons();
     void IniciarClick();
     void adapterChanged(int index);
+    void showAdapterChoice();
     void showLineCount(int adapterPosition);
     void PararClick();
     void AplicarClick();

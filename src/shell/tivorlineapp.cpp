@@ -213,6 +213,9 @@ bool TivorlineApp::deviceChange(int pair, const QString &device)
     monitor::LineMonitor &m = monitor(pair);
     m.Stop();
     m.settings().deviceName = device;
+    // A pair with no adapter-type list serves two lines on a newly chosen card.
+    if (!m.traits().hasAdapterChoice)
+        m.settings().adapterPosition = 1;
     deviceSlots_[at(pair)] = device;
     selectDevice(pair);
     m.Start();

@@ -70,21 +70,22 @@ TEST_F(Links, ZeroPortsAreRefusedAndSwitchingOffForgetsThePeer)
     EXPECT_FALSE(configIp.keyExists(u"LISTAGEM_IP_LINHA_2", u"127.0.0.1:6512"));
 }
 
-// "IP Local:" shows the address the network has, also before the first
-// heartbeat; a stored one waits for the upkeep, a same-host or manual
-// address is the user's.
-TEST_F(Links, AnUnknownLocalAddressIsTheNetworksAtOnce)
+// "IP Local:" is never empty: an address never stored is the network's,
+// also before the first heartbeat, or 127.0.0.1 on a same-host line (the
+// first start's default); a stored one waits for the upkeep.
+TEST_F(Links, AnUnknownLocalAddressIsShownAtOnce)
 {
     const struct {
         bool sameHost, manual;
         const char *stored, *shown;
     } rows[] = {{false, false, "", "10.0.0.7"},
                 {false, false, "10.0.0.6", "10.0.0.6"},
-                {true, false, "", ""},
-                {false, true, "", ""}};
+                {true, false, "", "127.0.0.1"},
+                {true, false, "10.0.0.6", "10.0.0.6"},
+                {false, true, "", "10.0.0.7"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << row.sameHost << row.manual << row.stored);
-        settings.chkSameIp[0] = row.sameHost;
+        settings.chkSameIp = {row.sameHost, row.sameHost};
         settings.chkIpManual = row.manual;
         settings.editIpLocal = {QString::fromLatin1(row.stored), QString::fromLatin1(row.stored)};
         auto links = make();

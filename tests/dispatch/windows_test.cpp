@@ -185,6 +185,7 @@ TEST(ListWindows, EnterInATextBoxPressesNoButton)
     for (QDialog *window : std::initializer_list<QDialog *>{&privateWindow, &addressWindow, &textWindow}) {
         SCOPED_TRACE(window->objectName().toStdString());
         window->show();
+        EXPECT_EQ(test::buttonsEnterCanPress(*window), QStringList());
         EXPECT_EQ(test::pressEnterInEveryTextBox(*window), QStringList());
         EXPECT_TRUE(window->isVisible());
         window->hide();

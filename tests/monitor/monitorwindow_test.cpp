@@ -327,6 +327,7 @@ TEST_F(Window, EnterInATextBoxPressesNoButton)
         actions.apply = [&] { return applied = true; };
         MonitorWindow window(*monitor, {"Tivorline", &dialogs}, actions);
         window.show();
+        EXPECT_EQ(test::buttonsEnterCanPress(window), QStringList());
         EXPECT_EQ(test::pressEnterInEveryTextBox(window), QStringList());
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(applied);
@@ -464,6 +465,70 @@ TEST_F(Window, TheAdapterTypeShowsTheLinesItServes)
         if (e->text() == "Linha 2") {
             EXPECT_TRUE(e->isHidden());
         }
+    }
+}
+
+// A card chosen on a monitor of lines 3-6 serves two lines: the window
+// shows the count the device change chose, and line 2 with it.
+TEST_F(Window, ADeviceChangeShowsTheLineCountItChose)
+{
+    auto monitor = make(1);
+    monitor->settings().adapterPosition = -1; // no count chosen yet
+    MonitorWindowActions actions;
+    actions.devices = [] { return QStringList{"Placa 2"}; };
+    actions.deviceChanged = [&](const QString &device) {
+        monitor->settings().deviceName = device;
+        monitor->settings().adapterPosition = 1; // as the program's device change does
+    };
+    MonitorWindow window(*monitor, {"Tivorline"}, actions);
+    auto *devices = window.findChild<QComboBox *>("CbDevices");
+    ASSERT_NE(devices, nullptr);
+    devices->addItem("Placa 2");
+    devices->setCurrentIndex(devices->findText("Placa 2"));
+    emit devices->activated(devices->currentIndex());
+    const QList<QRadioButton *> choices = window.findChild<QGroupBox *>("RGQtdLinhas")->findChildren<QRadioButton *>();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_FALSE(choices[0]->isChecked());
+    EXPECT_TRUE(choices[1]->isChecked());
+    for (QGroupBox *g : window.findChildren<QGroupBox *>()) {
+        if (g->title() == QString::fromUtf8("Diagnósticos e testes Linha 2")) {
+            EXPECT_FALSE(g->isHidden());
+        }
+    }
+    monitor->Stop();
+}
+
+// The side bar shows the page in view: its button down, the others up,
+// and none down for the tests page, which it does not list.
+TEST_F(Window, TheSideBarShowsThePageInView)
+{
+    auto monitor = make(0);
+    MonitorWindow window(*monitor, {"Tivorline"}, {});
+    auto click = [&](const QString &caption) {
+        for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
+            if (b->text() == caption)
+                b->click();
+        }
+    };
+    auto down = [&] {
+        QStringList names;
+        for (QToolButton *b : window.findChildren<QToolButton *>()) {
+            if (b->isChecked())
+                names << b->text();
+        }
+        return names;
+    };
+    const struct {
+        const char *click, *down;
+    } rows[] = {{"Serviço TCP/ IP", "Serviço TCP/ IP"},
+                {"Testes", nullptr},
+                {"Gravação automática", "Gravação automática"},
+                {"Gravação automática", "Gravação automática"},
+                {"Áudio", "Áudio"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.click);
+        click(QString::fromUtf8(row.click));
+        EXPECT_EQ(down(), row.down ? QStringList{QString::fromUtf8(row.down)} : QStringList());
     }
 }
 

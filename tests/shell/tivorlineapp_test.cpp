@@ -217,6 +217,21 @@ TEST_F(Program, ACardIsCapturedByOneMonitorOnly)
     EXPECT_FALSE(app.monitor(2).captureRunning());
 }
 
+// A card chosen for lines 3-4, whose monitor has no adapter-type list,
+// serves two lines; the adapter type of lines 1-2 stays the user's.
+TEST_F(Program, ADeviceChangeOnLinesThreeToSixChoosesTwoLines)
+{
+    shell::TivorlineApp app(dialogs, window, services());
+    ASSERT_LT(app.monitor(1).settings().adapterPosition, 0);
+    EXPECT_TRUE(app.deviceChange(1, "Placa 2"));
+    EXPECT_EQ(app.monitor(1).settings().adapterPosition, 1);
+    const int adapter = app.monitor(0).settings().adapterPosition;
+    app.deviceChange(0, "Placa Virtual");
+    EXPECT_EQ(app.monitor(0).settings().adapterPosition, adapter);
+    app.monitor(0).Stop();
+    app.monitor(1).Stop();
+}
+
 TEST_F(Program, TheSetUpBlockInManualModeUnticksTheOffHookRecording)
 {
     ProfileFile(dir.filePath("ConfigGlobal.ini")).writeString(u"LINHAS_1e2", u"CheckOffHook", u"1");

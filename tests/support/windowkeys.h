@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 namespace tivor::test {
@@ -26,6 +27,19 @@ inline QStringList pressEnterInEveryTextBox(QWidget &window)
         QCoreApplication::sendEvent(edit, &press);
     }
     return pressed;
+}
+
+// The push buttons Enter would press once enabled: the default one and those
+// that become it when focused. A disabled default button hides the fault
+// from a key press, not from this.
+inline QStringList buttonsEnterCanPress(QWidget &window)
+{
+    QStringList names;
+    for (QPushButton *b : window.findChildren<QPushButton *>()) {
+        if (b->isDefault() || b->autoDefault())
+            names << b->text();
+    }
+    return names;
 }
 
 } // namespace tivor::test
