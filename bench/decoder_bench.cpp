@@ -92,14 +92,7 @@ int main(int argc, char **argv)
 
     // Speed: ten minutes of a busy line (keys, caller ID, tone, noise).
     std::mt19937 rng(5);
-    Signal s;
-    while (s.size() < static_cast<std::size_t>(600 * kRate)) {
-        mixAt(s, tone(425, 3, -12), s.size() / double(kRate));
-        mixAt(s, dtmf("1133334444", 70, 70, -10), s.size() / double(kRate));
-        mixAt(s, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, {"1133334444", "MARIA", "12121550"}, -12),
-              s.size() / double(kRate));
-        mixAt(s, silence(5), s.size() / double(kRate));
-    }
+    Signal s = busyLine(600, rng, false);
     addNoiseAtLevel(s, -50, rng);
     const std::vector<float> up = upsample(s);
     std::vector<int16_t> frames(up.size());

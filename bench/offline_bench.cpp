@@ -5,6 +5,7 @@
 // two, and tivor-decode's peak memory. The length in minutes is the first
 // argument (120 by default).
 #include "linesim.h"
+#include "trials.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,7 @@ int main(int argc, char **argv)
     const int minutes = argc > 1 ? std::max(10, std::atoi(argv[1])) : 120;
     QTemporaryDir dir;
     std::mt19937 rng(5);
-    Signal s;
-    while (s.size() < static_cast<std::size_t>(600 * kRate)) {
-        mixAt(s, tone(425, 3, -12), s.size() / double(kRate));
-        mixAt(s, dtmf("1133334444", 70, 70, -10), s.size() / double(kRate));
-        mixAt(s, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, {"1133334444", "MARIA", "12121550"}, -12),
-              s.size() / double(kRate));
-        mixAt(s, chords(20, -15, rng), s.size() / double(kRate));
-        mixAt(s, silence(5), s.size() / double(kRate));
-    }
+    Signal s = busyLine(600, rng, true);
     s.resize(static_cast<std::size_t>(600 * kRate));
     addNoiseAtLevel(s, -50, rng);
     std::vector<int16_t> mono(s.size());

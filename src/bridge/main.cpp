@@ -33,9 +33,6 @@ int main(int argc, char *argv[])
 {
     // Before any window system is needed: the help and the version.
     {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
         const ProgramHelp help{
             QStringLiteral("celvox"),
             {QStringLiteral("celvox")},
@@ -48,7 +45,7 @@ int main(int argc, char *argv[])
             QStringLiteral("0 ended (by \"sair\", \"Finalizar\" or the end of the session) or handed over to the\n"
                            "running instance. Tivorline ends it with SIGKILL."),
         };
-        if (answersHelpOrVersion(arguments, help))
+        if (answersHelpOrVersion(argc, argv, help))
             return 0;
     }
     // A log reader that went away must not end the program.

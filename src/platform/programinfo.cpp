@@ -47,4 +47,12 @@ bool answersHelpOrVersion(const QStringList &arguments, const ProgramHelp &help)
     return false;
 }
 
+bool answersHelpOrVersion(int argc, char **argv, const ProgramHelp &help)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return answersHelpOrVersion(arguments, help);
+}
+
 } // namespace tivor

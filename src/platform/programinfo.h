@@ -28,5 +28,8 @@ QString helpText(const ProgramHelp &help);
 // the text on standard output and returns true, and the program then ends
 // with status 0.
 bool answersHelpOrVersion(const QStringList &arguments, const ProgramHelp &help);
+// The same before any application object exists (a program that needs a
+// window system answers without one).
+bool answersHelpOrVersion(int argc, char **argv, const ProgramHelp &help);
 
 } // namespace tivor

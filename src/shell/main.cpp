@@ -107,13 +107,8 @@ ProgramHelp programHelp()
 int main(int argc, char *argv[])
 {
     // Before any window system is needed: the help and the version.
-    {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        if (answersHelpOrVersion(arguments, programHelp()))
-            return 0;
-    }
+    if (answersHelpOrVersion(argc, argv, programHelp()))
+        return 0;
     // Unattended: a log reader that went away (the terminal or the process
     // that started this one) must not end the program at its next line.
     std::signal(SIGPIPE, SIG_IGN);

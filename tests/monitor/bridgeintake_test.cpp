@@ -4,7 +4,7 @@
 // page starts, ends and opens Celvox through its launcher window.
 #include "monitor/linemonitor.h"
 
-#include "directcontrols.h"
+#include "monitorworld.h"
 #include "support/fakeclock.h"
 #include "support/privatebus.h"
 #include "support/qtprinters.h"
@@ -23,25 +23,12 @@ using namespace tivor::monitor;
 
 namespace {
 
-class Sink : public MessageSink {
-public:
-    void SendDataIP(int line, const QString &text) override { messages << QString("%1 %2").arg(line).arg(text); }
-    QStringList messages;
-};
-
-class Bridge : public ::testing::Test {
+class Bridge : public ::testing::Test, public test::MonitorWorld {
 protected:
     std::unique_ptr<LineMonitor> make(CelvoxServices celvox = {})
     {
-        MonitorServices services;
+        MonitorServices services = this->services();
         services.clock = &clock;
-        services.dialogs = &dialogs;
-        services.config = &config;
-        services.global = &global;
-        services.devices = std::make_shared<controls::AudioDevices>();
-        services.controls = &factory;
-        services.sink = &sink;
-        services.programFolder = dir.path() + "/";
         services.textFiles = [this](int line, const QString &number) { texts << QString("%1 %2").arg(line).arg(number); };
         services.celvox = std::move(celvox);
         auto monitor = std::make_unique<LineMonitor>(0, services, nullptr);
@@ -49,12 +36,6 @@ protected:
         return monitor;
     }
 
-    QTemporaryDir dir;
-    ProfileFile config{dir.filePath("Config.ini")};
-    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    test::DirectControls factory;
-    Sink sink;
-    HeadlessDialogs dialogs;
     test::FakeClock clock;
     QStringList texts;
 };

@@ -5,7 +5,7 @@
 #include "monitor/linemonitor.h"
 #include "monitor/monitorwindow.h"
 
-#include "directcontrols.h"
+#include "monitorworld.h"
 #include "support/qtprinters.h"
 
 #include <QCheckBox>
@@ -22,23 +22,11 @@ using namespace tivor::monitor;
 
 namespace {
 
-class NoSink : public MessageSink {
-public:
-    void SendDataIP(int, const QString &) override {}
-};
-
-class Page : public ::testing::Test {
+class Page : public ::testing::Test, public test::MonitorWorld {
 protected:
     std::unique_ptr<LineMonitor> make(int pair = 0)
     {
-        MonitorServices services;
-        services.dialogs = &dialogs;
-        services.config = &config;
-        services.global = &global;
-        services.devices = std::make_shared<controls::AudioDevices>();
-        services.controls = &factory;
-        services.sink = &sink;
-        services.programFolder = dir.path() + "/";
+        MonitorServices services = this->services();
         return std::make_unique<LineMonitor>(pair, services, nullptr);
     }
     template <typename T> static T *child(const QWidget &window, const char *name)
@@ -46,12 +34,6 @@ protected:
         return window.findChild<T *>(QLatin1String(name));
     }
 
-    QTemporaryDir dir;
-    ProfileFile config{dir.filePath("Config.ini")};
-    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    test::DirectControls factory;
-    NoSink sink;
-    HeadlessDialogs dialogs;
 };
 
 TEST_F(Page, OnlyTheFirstMonitorHasTheCelvoxPage)

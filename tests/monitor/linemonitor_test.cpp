@@ -2,7 +2,7 @@
 // repeater messages come out, gated by the TCP/IP boxes and switches.
 #include "monitor/linemonitor.h"
 
-#include "directcontrols.h"
+#include "monitorworld.h"
 #include "controls/virtualcards.h"
 #include "linesim.h"
 #include "support/fakeclock.h"
@@ -21,11 +21,7 @@ using namespace tivor::monitor;
 
 namespace {
 
-class Sink : public MessageSink {
-public:
-    void SendDataIP(int line, const QString &text) override { messages << QString("%1 %2").arg(line).arg(text); }
-    QStringList messages;
-};
+using Sink = test::RecordingSink;
 
 class Monitor : public ::testing::Test {
 protected:

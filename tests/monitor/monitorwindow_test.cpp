@@ -5,7 +5,7 @@
 #include "monitor/linemonitor.h"
 #include "monitor/monitorwindow.h"
 
-#include "directcontrols.h"
+#include "monitorworld.h"
 #include "support/qtprinters.h"
 #include "support/windowkeys.h"
 
@@ -31,11 +31,6 @@ using namespace tivor;
 using namespace tivor::monitor;
 
 namespace {
-
-class NoSink : public MessageSink {
-public:
-    void SendDataIP(int, const QString &) override {}
-};
 
 QStringList texts(const QWidget &window)
 {
@@ -67,27 +62,14 @@ QPushButton *button(const QWidget &window, const QString &text)
     return nullptr;
 }
 
-class Window : public ::testing::Test {
+class Window : public ::testing::Test, public test::MonitorWorld {
 protected:
     std::unique_ptr<LineMonitor> make(int pair)
     {
-        MonitorServices services;
-        services.dialogs = &dialogs;
-        services.config = &config;
-        services.global = &global;
-        services.devices = std::make_shared<controls::AudioDevices>();
-        services.controls = &factory;
-        services.sink = &sink;
-        services.programFolder = dir.path() + "/";
+        MonitorServices services = this->services();
         return std::make_unique<LineMonitor>(pair, services, nullptr);
     }
 
-    QTemporaryDir dir;
-    ProfileFile config{dir.filePath("Config.ini")};
-    ProfileFile global{dir.filePath("ConfigGlobal.ini")};
-    test::DirectControls factory;
-    NoSink sink;
-    HeadlessDialogs dialogs;
 };
 
 TEST_F(Window, EachPairShowsItsCaptions)

@@ -112,4 +112,19 @@ bool runDtmfTrial(const DtmfTrial &trial, unsigned seed)
     return decode(s).keys == keys;
 }
 
+Signal busyLine(double seconds, std::mt19937 &rng, bool music)
+{
+    Signal s;
+    while (s.size() < static_cast<std::size_t>(seconds * kRate)) {
+        mixAt(s, tone(425, 3, -12), s.size() / double(kRate));
+        mixAt(s, dtmf("1133334444", 70, 70, -10), s.size() / double(kRate));
+        mixAt(s, fskCallerId(FskStandard::Bell202, FskFormat::Mdmf, {"1133334444", "MARIA", "12121550"}, -12),
+              s.size() / double(kRate));
+        if (music)
+            mixAt(s, chords(20, -15, rng), s.size() / double(kRate));
+        mixAt(s, silence(5), s.size() / double(kRate));
+    }
+    return s;
+}
+
 } // namespace tivor::linesim

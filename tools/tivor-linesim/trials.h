@@ -8,6 +8,7 @@
 
 #include "controls/calleriddetector.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,10 @@ struct DtmfTrial {
 
 // A 16-key string in random order; exact when exactly it is decoded.
 bool runDtmfTrial(const DtmfTrial &trial, unsigned seed);
+
+// A busy line for the speed benchmarks: dial tone, a dialled number, an
+// FSK caller ID (and music between calls when asked), then silence, over
+// and over for at least the given time.
+Signal busyLine(double seconds, std::mt19937 &rng, bool music);
 
 } // namespace tivor::linesim
